@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, from Debian's packages, when it is missing.
+# Sourced by run.sh, test.sh, bench.sh and fuzz.sh; pass the extra packages a script needs.
+set -euo pipefail
+
+bank_packages=(g++ cmake ninja-build libsodium-dev libgtest-dev libbenchmark-dev "$@")
+
+bank_missing=()
+for p in "${bank_packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    bank_missing+=("$p")
+  fi
+done
+
+if ((${#bank_missing[@]} > 0)); then
+  if [[ $(id -u) -eq 0 ]]; then
+    bank_apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+  elif command -v sudo >/dev/null 2>&1; then
+    bank_apt=(sudo env DEBIAN_FRONTEND=noninteractive apt-get)
+  else
+    echo "Missing packages: ${bank_missing[*]}" >&2
+    echo "Install them with: apt-get install -y ${bank_missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${bank_missing[*]}" >&2
+  "${bank_apt[@]}" update -qq
+  "${bank_apt[@]}" install -y -qq --no-install-recommends "${bank_missing[@]}"
+fi

@@ -1,0 +1,8 @@
+// Balance enquiry: shows a logged-in depositor's balance.
+#pragma once
+
+namespace bank {
+
+void find();
+
+}  // namespace bank

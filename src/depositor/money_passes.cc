@@ -1,0 +1,41 @@
+// The login and pass loop of deposit and withdrawal.
+#include "depositor/money_passes.h"
+
+#include "console/input.h"
+#include "console/output.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "store/account_file.h"
+#include "store/lookup.h"
+
+namespace bank {
+
+void run_money_passes(const money_screen& screen, money_action action) {
+  std::optional<login> typed = read_login();
+  if (!typed) return;
+  depositors table;
+  reads(table);
+  std::optional<int> position = locate(table, typed->number, typed->pass);
+  if (!position) {
+    line(kNoSuchAccount);
+    return;
+  }
+  depositor& record = table.records[*position];
+  for (;;) {
+    line(screen.amount_prompt);
+    std::optional<float> amount = input().read_float();
+    if (!amount) return;
+    action(table, record, *amount);
+    pause_screen();
+    if (!ask_repeat(screen.question)) return;
+  }
+}
+
+bool save_balance_change(depositors& table, depositor& record, float old_balance) {
+  if (save(table)) return true;
+  record.balance = old_balance;
+  line(kNotSaved);
+  return false;
+}
+
+}  // namespace bank

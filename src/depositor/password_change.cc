@@ -1,0 +1,50 @@
+// Password change. The new password is typed with the echo off at a terminal, and the file
+// holds only its verifier.
+#include "depositor/password_change.h"
+
+#include "console/input.h"
+#include "console/output.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "depositor/money_passes.h"
+#include "store/account_file.h"
+#include "store/lookup.h"
+
+namespace bank {
+
+namespace {
+constexpr std::string_view kStars = "********************************************";
+}  // namespace
+
+void change() {
+  open_screen("90");
+  line(kDashes);
+  line(kStars);
+  line("请输入要更改密码的储户账号,密码，用空格隔开，按回车键确认:");
+  std::optional<login> typed = read_login();
+  if (!typed) return;
+  depositors table;
+  reads(table);
+  std::optional<int> position = locate(table, typed->number, typed->pass);
+  if (!position) {
+    line(kNoSuchAccount);
+    return;
+  }
+  line("\t请输入更改后密码，按回车键确认:");
+  std::optional<float> new_pass = input().read_secret_float();
+  if (!new_pass) return;
+  depositor& record = table.records[*position];
+  password old_pass = record.pass;
+  set_password(record, *new_pass);
+  if (save(table)) {
+    line("\t修改密码成功");
+    line(kStars);
+    line(kDashes);
+  } else {
+    record.pass = old_pass;
+    line(kNotSaved);
+  }
+  pause_screen();
+}
+
+}  // namespace bank
