@@ -1,0 +1,168 @@
+// The end-to-end driver: fork, exec the program with a memory file as standard input, and read
+// its output through a pipe until it ends or a time limit passes.
+#include "e2e_driver.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace bank::testing {
+
+const char* bank_binary() {
+  return BANK_BINARY;
+}
+
+sandbox::sandbox() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "bank-test-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  if (made == nullptr) std::abort();
+  dir_ = made;
+  // A program run as another user must be able to enter and write here.
+  chmod(dir_.c_str(), 0777);
+}
+
+sandbox::~sandbox() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string sandbox::path(std::string_view name) const {
+  return dir_ + "/" + std::string(name);
+}
+
+void sandbox::write_file(std::string_view name, std::string_view content) const {
+  std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
+  f.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::optional<std::string> sandbox::read_file(std::string_view name) const {
+  std::ifstream f(path(name), std::ios::binary);
+  if (!f) return std::nullopt;
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool sandbox::exists(std::string_view name) const {
+  struct stat st;
+  return lstat(path(name).c_str(), &st) == 0;
+}
+
+std::vector<std::string> sandbox::entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+int memory_file(std::string_view content) {
+  int fd = memfd_create("bank-input", 0);
+  if (fd < 0) std::abort();
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n <= 0) std::abort();
+    done += static_cast<size_t>(n);
+  }
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+void drain(int fd, std::string& into, bool& open) {
+  char buf[65536];
+  ssize_t n = ::read(fd, buf, sizeof buf);
+  if (n > 0) {
+    into.append(buf, static_cast<size_t>(n));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    open = false;
+  }
+}
+
+}  // namespace
+
+run_result run_bank(const sandbox& box, std::string_view input, const run_options& options) {
+  int in_fd = memory_file(input);
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    dup2(in_fd, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(in_fd);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[0]);
+    close(err_pipe[1]);
+    if (chdir(box.dir().c_str()) != 0) _exit(126);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    unsetenv("LANG");
+    for (const std::string& setting : options.env) putenv(strdup(setting.c_str()));
+    if (options.file_size_limit) {
+      struct rlimit limit = {static_cast<rlim_t>(*options.file_size_limit),
+                             static_cast<rlim_t>(*options.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);
+    }
+    if (options.run_as) {
+      if (setgid(*options.run_as) != 0 || setuid(*options.run_as) != 0) _exit(125);
+    }
+    execl(bank_binary(), "bank", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in_fd);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  run_result result;
+  bool out_open = true;
+  bool err_open = true;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  while (out_open || err_open) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) {
+      result.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    struct pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
+                            {err_open ? err_pipe[0] : -1, POLLIN, 0}};
+    if (poll(fds, 2, static_cast<int>(left)) < 0) continue;
+    if (fds[0].revents) drain(out_pipe[0], result.out, out_open);
+    if (fds[1].revents) drain(err_pipe[0], result.err, err_open);
+  }
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) {
+    result.exited = true;
+    result.status = WEXITSTATUS(status);
+  }
+  return result;
+}
+
+}  // namespace bank::testing

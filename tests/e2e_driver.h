@@ -1,0 +1,56 @@
+// Runs the built program as a reader would: in a fresh folder, with a given standard input,
+// capturing everything it writes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bank::testing {
+
+// A fresh temporary folder, removed with everything in it when the object goes.
+class sandbox {
+ public:
+  sandbox();
+  ~sandbox();
+  sandbox(const sandbox&) = delete;
+  sandbox& operator=(const sandbox&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string path(std::string_view name) const;
+  void write_file(std::string_view name, std::string_view content) const;
+  std::optional<std::string> read_file(std::string_view name) const;
+  bool exists(std::string_view name) const;
+  // The names of the entries of the folder, sorted.
+  std::vector<std::string> entries() const;
+
+ private:
+  std::string dir_;
+};
+
+struct run_result {
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error (sanitizer reports)
+  bool exited = false;
+  int status = -1;  // the exit status when exited
+  bool timed_out = false;
+};
+
+struct run_options {
+  int timeout_seconds = 60;
+  // Extra settings for the program's environment, "NAME=value".
+  std::vector<std::string> env;
+  // Limits the size of files the program may write (RLIMIT_FSIZE), when set.
+  std::optional<long> file_size_limit;
+  // Runs the program as another user (uid and gid), when set. Needs root.
+  std::optional<unsigned> run_as;
+};
+
+// Runs the bank program in `box` with `input` as its standard input, which then ends.
+run_result run_bank(const sandbox& box, std::string_view input, const run_options& options = {});
+
+// The path of the built program.
+const char* bank_binary();
+
+}  // namespace bank::testing
