@@ -1,0 +1,118 @@
+// Password verifiers: libsodium's Argon2id over one fixed text per 32-bit password value.
+#include "store/password.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "store/token.h"
+
+namespace bank {
+namespace {
+
+// Two passes over 19 MiB: OWASP's minimum for Argon2id. libsodium writes the parameters into
+// each verifier, so verifiers made with other parameters still test correctly.
+constexpr unsigned long long kPasses = 2;
+constexpr std::size_t kMemory = 19 * 1024 * 1024;
+
+constexpr std::string_view kPrefix = "$argon2id$";
+
+// A verifier made once with the parameters above over 32 random bytes that were then thrown
+// away. No canonical form below can match it. burn_verify spends one test on it, and a password
+// that is not a number is sealed with it, so that it matches nothing and still reads back.
+constexpr char kDummyVerifier[] =
+    "$argon2id$v=19$m=19456,t=2,p=1$HDmW+h8pEAQpK9bBSN+4Kw$"
+    "NnXK4gWIAn5Fzy8v6F1nRkLcEdcTBNHaegD3vK0z/Wk";
+
+// The canonical form of a password value: the text that every verifier of this program hashes.
+// It must never change, or the verifiers already in account files stop matching:
+//
+//   "f32:" followed by the 8 lower-case hexadecimal digits of the value's IEEE 754
+//   single-precision bits, most significant first, after negative zero has been replaced by
+//   zero. For example 123456 gives "f32:47f12000", and 0 and -0 both give "f32:00000000".
+//
+// Values that compare equal get the same text (+0 and -0 are the only two bit patterns that do),
+// values that compare unequal get different texts. A value that is not a number has no form.
+struct canonical_text {
+  char bytes[13];
+  std::size_t size() const { return 12; }
+};
+
+std::optional<canonical_text> canonical_form(float value) {
+  if (std::isnan(value)) return std::nullopt;
+  if (value == 0) value = 0;  // folds -0 onto +0
+  canonical_text form;
+  std::snprintf(form.bytes, sizeof form.bytes, "f32:%08x",
+                static_cast<unsigned>(std::bit_cast<std::uint32_t>(value)));
+  return form;
+}
+
+bool hash_into(const char* bytes, std::size_t size, char (&out)[kVerifierField]) {
+  if (!init_crypto()) return false;
+  return crypto_pwhash_str_alg(out, bytes, size, kPasses, kMemory, crypto_pwhash_ALG_ARGON2ID13) ==
+         0;
+}
+
+bool verifies(const char* verifier, const char* bytes, std::size_t size) {
+  if (!init_crypto()) return false;
+  return crypto_pwhash_str_verify(verifier, bytes, size) == 0;
+}
+
+bool value_verifies(const char* verifier, float typed) {
+  std::optional<canonical_text> form = canonical_form(typed);
+  if (!form) return false;
+  return verifies(verifier, form->bytes, form->size());
+}
+
+}  // namespace
+
+bool init_crypto() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+bool matches(const password& pass, float typed) {
+  if (pass.clear) return pass.value == typed;  // NaN compares unequal to everything
+  return value_verifies(pass.verifier, typed);
+}
+
+void burn_verify(float typed) {
+  value_verifies(kDummyVerifier, typed);
+}
+
+bool seal(password& pass) {
+  if (!pass.clear) return true;
+  char made[kVerifierField] = {};
+  if (std::isnan(pass.value)) {
+    static_assert(sizeof kDummyVerifier <= sizeof made);
+    std::memcpy(made, kDummyVerifier, sizeof kDummyVerifier);
+  } else {
+    canonical_text form = *canonical_form(pass.value);
+    if (!hash_into(form.bytes, form.size(), made)) return false;
+  }
+  std::memcpy(pass.verifier, made, sizeof made);
+  pass.clear = false;
+  pass.value = 0;
+  return true;
+}
+
+bool is_verifier(std::string_view token) {
+  if (!token.starts_with(kPrefix) || token.size() > kVerifierField - 1) return false;
+  for (char c : token) {
+    if (c == '\0' || is_blank(c)) return false;
+  }
+  return true;
+}
+
+bool make_text_verifier(std::string_view text, char (&out)[kVerifierField]) {
+  return hash_into(text.data(), text.size(), out);
+}
+
+bool text_matches(const char* verifier, std::string_view text) {
+  return verifies(verifier, text.data(), text.size());
+}
+
+}  // namespace bank
