@@ -1,0 +1,168 @@
+// The account file's two written forms byte for byte, the reader that takes both and any mix
+// of them by their tokens alone, its decimal numbers, and the plain cases of loading: a missing
+// file, a blank file, an incomplete last record, an empty save.
+#include <bit>
+#include <cstdlib>
+
+#include "store_support.h"
+
+namespace store_test {
+namespace {
+
+// Names as the console types them: GBK bytes, stored with no conversion.
+const std::string kZhang = "\xd5\xc5\xc8\xfd";
+const std::string kLi = "\xc0\xee\xcb\xc4";
+const std::string V = kVerifier123456;
+
+bank::depositors two_records() {
+  bank::depositors table;
+  table.records[0] = record("1001", kZhang, "110101199001011234", 100.55f);
+  table.records[1] = record("1002", kLi, "X12", -5);
+  table.count = 2;
+  return table;
+}
+
+const std::string kSaved = "\n1001 " + kZhang + " 110101199001011234 " + V + " 100.550003\n" +
+                           "\n1002 " + kLi + " X12 " + V + " -5.000000\n";
+const std::string kAppendedFirst =
+    "\t1001\n\t" + kZhang + "\n\t110101199001011234\n\t" + V + "\n\t100.550003\n";
+const std::string kAppendedSecond = "\t1002\n\t" + kLi + "\n\tX12\n\t" + V + "\n\t-5.000000\n";
+
+void expect_two_records(const bank::depositors& got) {
+  bank::depositors want = two_records();
+  ASSERT_EQ(got.count, 2);
+  for (int i = 0; i < 2; ++i) {
+    const bank::depositor& g = got.records[i];
+    const bank::depositor& w = want.records[i];
+    EXPECT_STREQ(g.number, w.number);
+    EXPECT_STREQ(g.name, w.name);
+    EXPECT_STREQ(g.idcard, w.idcard);
+    EXPECT_FALSE(g.pass.clear);
+    EXPECT_STREQ(g.pass.verifier, w.pass.verifier);
+    EXPECT_EQ(std::bit_cast<uint32_t>(g.balance), std::bit_cast<uint32_t>(w.balance));
+  }
+  EXPECT_EQ(got.rest, "");
+}
+
+TEST_F(StoreTest, SaveWritesTheFullRewriteForm) {
+  bank::depositors table = two_records();
+  ASSERT_TRUE(bank::save(table));
+  EXPECT_EQ(read_file("account.txt"), kSaved);
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(StoreTest, AppendWritesTheAppendForm) {
+  std::optional<bank::file> f = bank::open_append();
+  ASSERT_TRUE(f);
+  bank::depositors table = two_records();
+  ASSERT_TRUE(bank::append(*f, table.records[0]));
+  ASSERT_TRUE(bank::append(*f, table.records[1]));
+  EXPECT_EQ(read_file("account.txt"), kAppendedFirst + kAppendedSecond);
+}
+
+TEST_F(StoreTest, BothFormsAndAnyMixLoadTheSameRecords) {
+  std::string crlf;
+  for (char c : kSaved) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const struct {
+    const char* name;
+    std::string content;
+  } files[] = {
+      {"saved", kSaved},
+      {"appended", kAppendedFirst + kAppendedSecond},
+      {"appended after saved", kSaved.substr(0, kSaved.find("\n\n1002") + 1) + kAppendedSecond},
+      {"saved with CR LF line ends", crlf},
+      {"no line ends at all", "1001 " + kZhang + "\t110101199001011234 " + V +
+                                  "  100.550003 1002 " + kLi + " X12 " + V + " -5.000000"},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    write_file("account.txt", file.content);
+    bank::depositors table;
+    EXPECT_EQ(bank::reads(table), 2);
+    expect_two_records(table);
+    EXPECT_EQ(output(), "");
+  }
+}
+
+TEST_F(StoreTest, RecordAppendedAfterAFinalDigitStandsApart) {
+  const std::string edited = "\n1001 " + kZhang + " 110101199001011234 " + V + " 100.550003";
+  write_file("account.txt", edited);
+  std::optional<bank::file> f = bank::open_append();
+  ASSERT_TRUE(f);
+  bank::depositors table = two_records();
+  ASSERT_TRUE(bank::append(*f, table.records[1]));
+  f.reset();
+  EXPECT_EQ(read_file("account.txt"), edited + kAppendedSecond);
+  bank::depositors loaded;
+  bank::reads(loaded);
+  expect_two_records(loaded);
+}
+
+TEST_F(StoreTest, IncompleteLastRecordIsDropped) {
+  write_file("account.txt", kSaved.substr(0, kSaved.rfind(' ')) + "\n");
+  bank::depositors table;
+  EXPECT_EQ(bank::reads(table), 1);
+  EXPECT_EQ(table.rest, "");
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(StoreTest, MissingFileLoadsNothingAndIsNotCreated) {
+  bank::depositors table;
+  EXPECT_EQ(bank::reads(table), 0);
+  EXPECT_EQ(output(), "文件打开失败\n");
+  EXPECT_FALSE(exists("account.txt"));
+}
+
+TEST_F(StoreTest, BlankFileLoadsNothingQuietly) {
+  for (const char* content : {"", " \t\n\r\n\v\f\n\n   \t"}) {
+    write_file("account.txt", content);
+    bank::depositors table;
+    EXPECT_EQ(bank::reads(table), 0);
+    EXPECT_EQ(output(), "");
+  }
+}
+
+TEST_F(StoreTest, SaveOfNoRecordsLeavesAnEmptyFile) {
+  write_file("account.txt", kSaved);
+  bank::depositors table;
+  ASSERT_TRUE(bank::save(table));
+  EXPECT_EQ(read_file("account.txt"), "");
+  EXPECT_EQ(bank::reads(table), 0);
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(StoreTest, BalanceIsWrittenWithSixDecimalsAndReadsBackExactly) {
+  const struct {
+    float balance;
+    const char* written;
+  } cases[] = {{100.55f, "100.550003"}, {5, "5.000000"}, {-5, "-5.000000"}, {0, "0.000000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    bank::depositors table;
+    table.records[0] = record("1001", kZhang, "110", c.balance);
+    table.count = 1;
+    ASSERT_TRUE(bank::save(table));
+    EXPECT_TRUE(read_file("account.txt").ends_with(" " + V + " " + c.written + "\n"));
+    ASSERT_EQ(bank::reads(table), 1);
+    EXPECT_EQ(std::bit_cast<uint32_t>(table.records[0].balance),
+              std::bit_cast<uint32_t>(c.balance));
+  }
+}
+
+// Every form of decimal number loads as the nearest 32-bit value; the rejected forms are in
+// store_save_test.cc, where they stop the load.
+TEST_F(StoreTest, ReaderTakesEveryDecimalForm) {
+  for (const char* token :
+       {"7", "+7", "-7", "7.", ".5", "-.5", "+0.25", "1e2", "1E+2", "25e-1", "1e-50", "-0"}) {
+    SCOPED_TRACE(token);
+    write_file("account.txt", "1001 a b " + V + " " + token + "\n");
+    bank::depositors table;
+    ASSERT_EQ(bank::reads(table), 1);
+    EXPECT_EQ(std::bit_cast<uint32_t>(table.records[0].balance),
+              std::bit_cast<uint32_t>(std::strtof(token, nullptr)));
+  }
+  EXPECT_EQ(output(), "");
+}
+
+}  // namespace
+}  // namespace store_test

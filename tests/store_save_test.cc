@@ -1,0 +1,161 @@
+// Saving and appending when things go wrong, and the records a load keeps without loading them:
+// a write that fails midway (file size limit), a read-only file refused to an unprivileged user,
+// the permission bits of the files the store makes, more than 200 records and a malformed record,
+// each surviving a save byte for byte.
+#include <grp.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "store_support.h"
+
+namespace store_test {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+std::string saved_line(const std::string& number, const std::string& balance = "1.000000") {
+  return "\n" + number + " name id " + kVerifier123456 + " " + balance + "\n";
+}
+
+std::string appended(const std::string& number) {
+  return "\t" + number + "\n\tname\n\tid\n\t" + kVerifier123456 + "\n\t1.000000\n";
+}
+
+bank::depositors loaded_from(const std::string& content) {
+  write_file("account.txt", content);
+  bank::depositors table;
+  bank::reads(table);
+  return table;
+}
+
+TEST_F(StoreTest, SaveThatFailsToWriteLeavesTheOldFileWhole) {
+  const std::string before = saved_line("1001") + saved_line("1002");
+  bank::depositors table = loaded_from(before);
+  table.records[0].balance = 2;
+  int code = in_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64, 64};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    bool saved = bank::save(table);
+    return (saved ? 1 : 0) | (output() == "文件写入失败。\n" ? 0 : 2);
+  });
+  EXPECT_EQ(code, 0) << "1: save reported success; 2: not the write failure line";
+  EXPECT_EQ(read_file("account.txt"), before);
+  EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
+}
+
+TEST_F(StoreTest, AppendThatFailsMidwayLeavesTheFileAtItsOldLength) {
+  const std::string before = saved_line("1001");
+  write_file("account.txt", before);
+  int code = in_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Room for the first few bytes of the record only.
+    rlim_t size = before.size() + 10;
+    rlimit limit{size, size};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    std::optional<bank::file> f = bank::open_append();
+    if (!f) return 11;
+    bank::depositor r = record("1002", "name", "id", 1);
+    return bank::append(*f, r) ? 1 : 0;
+  });
+  EXPECT_EQ(code, 0) << "1: append reported success";
+  EXPECT_EQ(read_file("account.txt"), before);
+}
+
+TEST_F(StoreTest, SaveOfAReadOnlyFileChangesNothing) {
+  const std::string before = saved_line("1001");
+  bank::depositors table = loaded_from(before);
+  ASSERT_EQ(::chmod("account.txt", 0444), 0);
+  int code = in_child([&] {
+    // Root may write any file, so the refusal is shown as nobody, who owns the folder: a rename
+    // alone would get round the read-only bit there.
+    if (::geteuid() == 0) {
+      if (::chown(".", kNobody, kNobody) != 0 || ::chown("account.txt", kNobody, kNobody) != 0 ||
+          ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        return 10;
+      }
+    }
+    bool saved = bank::save(table);
+    return (saved ? 1 : 0) | (output() == "文件打开失败。\n" ? 0 : 2);
+  });
+  EXPECT_EQ(code, 0) << "1: save reported success; 2: not the open failure line";
+  EXPECT_EQ(read_file("account.txt"), before);
+  EXPECT_EQ(mode_of("account.txt"), 0444u);
+  EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
+}
+
+TEST_F(StoreTest, CreatedFilesAre0600AndSaveKeepsTheMode) {
+  bank::depositors table;
+  ASSERT_TRUE(bank::open_append());
+  EXPECT_EQ(mode_of("account.txt"), 0600u);
+
+  std::filesystem::remove("account.txt");
+  ASSERT_TRUE(bank::save(table));
+  EXPECT_EQ(mode_of("account.txt"), 0600u);
+
+  ASSERT_EQ(::chmod("account.txt", 0640), 0);
+  ASSERT_TRUE(bank::save(table));
+  EXPECT_EQ(mode_of("account.txt"), 0640u);
+}
+
+TEST_F(StoreTest, RecordsPastTheCapacitySurviveASave) {
+  std::string content;
+  for (int i = 1; i <= bank::kCapacity; ++i) content += saved_line(std::to_string(10000 + i));
+  // Opening accounts appends without loading; the file ends inside a record being typed.
+  for (int i = 201; i <= 203; ++i) content += appended(std::to_string(10000 + i));
+  content += "\t19999\n\tname\n";
+  bank::depositors table = loaded_from(content);
+  EXPECT_EQ(table.count, bank::kCapacity);
+  EXPECT_STREQ(table.records[bank::kCapacity - 1].number, "10200");
+  EXPECT_EQ(output(), "");
+
+  std::optional<bank::file> f = bank::open_append();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(bank::count_records(*f), 203);
+
+  ASSERT_TRUE(bank::save(table));
+  EXPECT_EQ(read_file("account.txt"), content);
+}
+
+TEST_F(StoreTest, MalformedRecordStopsTheLoadAndSurvivesASave) {
+  const std::string v = kVerifier123456;
+  const struct {
+    const char* what;
+    std::string record;
+  } cases[] = {
+      {"balance with a letter", saved_line("1003", "12a")},
+      {"balance too large", saved_line("1003", "1e39")},
+      {"balance a lone point", saved_line("1003", ".")},
+      {"balance two points", saved_line("1003", "1.2.3")},
+      {"balance exponent without digits", saved_line("1003", "1e")},
+      {"balance two signs", saved_line("1003", "--5")},
+      {"balance hexadecimal", saved_line("1003", "0x10")},
+      {"balance inf", saved_line("1003", "inf")},
+      {"balance nan", saved_line("1003", "nan")},
+      {"password neither number nor verifier", "\n1003 name id abc 1.000000\n"},
+      {"password another algorithm", "\n1003 name id $argon2i$v=19$x 1.000000\n"},
+      {"password verifier too long",
+       "\n1003 name id $argon2id$" + std::string(118, 'a') + " 1.000000\n"},
+      {"number of 20 bytes", saved_line("12345678901234567890")},
+      {"name of 20 bytes", "\n1003 " + std::string(20, 'n') + " id " + v + " 1.000000\n"},
+      {"idcard of 20 bytes", "\n1003 name " + std::string(20, '9') + " " + v + " 1.000000\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int good_before : {2, 0}) {
+      std::string content;
+      for (int i = 1; i <= good_before; ++i) content += saved_line("100" + std::to_string(i));
+      content += c.record + saved_line("1004");
+      bank::depositors table = loaded_from(content);
+      EXPECT_EQ(table.count, good_before);
+      EXPECT_EQ(output(), "账户文件第" + std::to_string(good_before + 1) +
+                              "条记录格式有误，其后的记录未读入。\n");
+      ASSERT_TRUE(bank::save(table));
+      EXPECT_EQ(read_file("account.txt"), content);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace store_test
