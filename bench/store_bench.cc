@@ -121,6 +121,9 @@ BENCHMARK(test_verifier)->Unit(benchmark::kMillisecond);
 // The console report, keeping each benchmark's real time per iteration for the ratios.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, so that a saved report stays plain text.
+  ratio_reporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
