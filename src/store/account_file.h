@@ -31,7 +31,8 @@ bool append(file& f, depositor& record);
 // Puts a newly typed password into the record in the clear; its next write makes the verifier.
 void set_password(depositor& record, float typed);
 
-// The number of complete records (five tokens each) in the file `f`, read from its start.
+// The number of complete records (five tokens each) in the file `f`, read from its start; -1
+// when it cannot be read.
 int count_records(file& f);
 
 }  // namespace bank
