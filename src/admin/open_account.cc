@@ -28,7 +28,12 @@ void add() {
     line("用户不存在");
     return;
   }
-  if (count_records(*account_file) >= kCapacity) {
+  int records = count_records(*account_file);
+  if (records < 0) {
+    line("用户不存在");
+    return;
+  }
+  if (records >= kCapacity) {
     line("\t账户数量已达上限（200个），不能添加新账户。");
     return;
   }

@@ -161,4 +161,9 @@ replace_result replace_file(const char* path, std::string_view bytes) {
   return replace_result::done;
 }
 
+bool path_exists(const char* path) {
+  struct stat st;
+  return ::lstat(path, &st) == 0;
+}
+
 }  // namespace bank

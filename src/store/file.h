@@ -50,10 +50,6 @@ enum class replace_result {
 // existing file that this process may not write is left alone.
 replace_result replace_file(const char* path, std::string_view bytes);
 
-}  // namespace bank
-
-namespace bank {
-
 // True when something exists at `path` (a file this process may not read included).
 bool path_exists(const char* path);
 

@@ -13,7 +13,7 @@ inline constexpr int kVerifierField = crypto_pwhash_STRBYTES;
 
 struct password {
   bool clear = true;
-  float value = 0;                      // when clear
+  float value = 0;                     // when clear
   char verifier[kVerifierField] = {};  // when not clear, ended by a zero byte
 };
 

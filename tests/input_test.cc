@@ -1,0 +1,138 @@
+// The token reader behind every prompt: what "%d", "%f" and "%s" take from the stream, what
+// they leave for the next read, and how a token that is not a number is dropped.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "console/charset.h"
+#include "console/input.h"
+#include "console/output.h"
+
+namespace bank {
+namespace {
+
+const std::string kRefused = "\t输入无效，请输入一个数字：\n";
+
+// Captures what the reader writes (its refusal lines) for one test.
+class ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { set_output(&screen); }
+  void TearDown() override { set_output(nullptr); }
+  output_stream screen{-1};
+};
+
+struct int_case {
+  const char* input;
+  std::optional<int> value;
+  int refusals;
+  std::optional<std::string> next_token;  // what a following "%s" gets
+};
+
+class ReadInt : public ReaderTest, public ::testing::WithParamInterface<int_case> {};
+
+TEST_P(ReadInt, TakesTheNumberAndLeavesTheRest) {
+  const int_case& c = GetParam();
+  input_stream in{std::string(c.input)};
+  EXPECT_EQ(in.read_int(), c.value);
+  std::string expected_lines;
+  for (int i = 0; i < c.refusals; ++i) expected_lines += kRefused;
+  EXPECT_EQ(screen.take(), expected_lines);
+  EXPECT_EQ(in.read_token(), c.next_token);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadInt,
+    ::testing::Values(int_case{"  \n\t 42\n", 42, 0, std::nullopt}, int_case{"+7 x", 7, 0, "x"},
+                      int_case{"-13", -13, 0, std::nullopt}, int_case{"12abc", 12, 0, "abc"},
+                      int_case{"3.9", 3, 0, ".9"},
+                      int_case{"2147483647", 2147483647, 0, std::nullopt},
+                      int_case{"-2147483648", -2147483647 - 1, 0, std::nullopt},
+                      int_case{"2147483648 5", 5, 1, std::nullopt},
+                      int_case{"99999999999999999999x 1", 1, 1, std::nullopt},
+                      int_case{"abc - +x 2 y", 2, 3, "y"},
+                      int_case{"abc", std::nullopt, 1, std::nullopt},
+                      int_case{"", std::nullopt, 0, std::nullopt}));
+
+struct float_case {
+  const char* input;
+  std::optional<float> value;
+  int refusals;
+  std::optional<std::string> next_token;
+};
+
+class ReadFloat : public ReaderTest, public ::testing::WithParamInterface<float_case> {};
+
+TEST_P(ReadFloat, TakesAFiniteNumberAndLeavesTheRest) {
+  const float_case& c = GetParam();
+  input_stream in{std::string(c.input)};
+  std::optional<float> got = in.read_float();
+  ASSERT_EQ(got.has_value(), c.value.has_value());
+  if (got) {
+    EXPECT_EQ(*got, *c.value);
+  }
+  std::string expected_lines;
+  for (int i = 0; i < c.refusals; ++i) expected_lines += kRefused;
+  EXPECT_EQ(screen.take(), expected_lines);
+  EXPECT_EQ(in.read_token(), c.next_token);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadFloat,
+    ::testing::Values(float_case{"100.55", 100.55f, 0, std::nullopt},
+                      float_case{"1.5e3 z", 1500.0f, 0, "z"}, float_case{".5", 0.5f, 0, {}},
+                      float_case{"5.", 5.0f, 0, {}}, float_case{"-4.99", -4.99f, 0, {}},
+                      float_case{"+2", 2.0f, 0, {}},
+                      // An exponent without digits is not part of the number.
+                      float_case{"1e", 1.0f, 0, "e"}, float_case{"2e+x", 2.0f, 0, "e+x"},
+                      float_case{"0x10", 0.0f, 0, "x10"}, float_case{"7yuan", 7.0f, 0, "yuan"},
+                      // Not numbers, or not finite 32-bit values: dropped whole.
+                      float_case{"nan inf -inf 1e39 3", 3.0f, 4, {}},
+                      float_case{". e5 8", 8.0f, 2, {}}, float_case{"1e-50", 0.0f, 0, {}},
+                      float_case{"nan", std::nullopt, 1, {}}));
+
+TEST_F(ReaderTest, LoginTakesNumberAndPasswordOnOneLineOrTwo) {
+  for (const char* text : {"1001 123456\n", "1001\n\n123456\n"}) {
+    input_stream in{std::string(text)};
+    set_input(&in);
+    std::optional<login> got = read_login();
+    set_input(nullptr);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->number, "1001");
+    EXPECT_EQ(got->pass, 123456.0f);
+  }
+}
+
+TEST_F(ReaderTest, AnOverlongTokenIsReadWholeAcrossReadsOfTheDescriptor) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string longer(10000, 'x');
+  std::thread writer([&] {
+    std::string data = "first " + longer + " 12\n";
+    for (size_t i = 0; i < data.size(); i += 1000) {
+      ASSERT_GT(::write(fds[1], data.data() + i, std::min<size_t>(1000, data.size() - i)), 0);
+    }
+    close(fds[1]);
+  });
+  input_stream in(fds[0]);
+  EXPECT_EQ(in.read_token(), "first");
+  EXPECT_EQ(in.read_token(), longer);
+  EXPECT_EQ(in.read_int(), 12);
+  EXPECT_FALSE(in.read_token());
+  EXPECT_TRUE(in.ended());
+  writer.join();
+  close(fds[0]);
+}
+
+TEST(Charset, ProgramTextsConvertToGbk) {
+  // 储 is B4 A2 and 户 is BB A7 in GBK; ASCII stays as it is.
+  EXPECT_EQ(to_gbk("\t储户 5.00"), "\t\xB4\xA2\xBB\xA7 5.00");
+  EXPECT_EQ(to_gbk("请按任意键继续. . .").size(), 2u * 7 + 5);
+}
+
+}  // namespace
+}  // namespace bank
