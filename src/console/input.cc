@@ -3,30 +3,18 @@
 
 #include <unistd.h>
 #include <climits>
-#include <cmath>
-#include <cstdlib>
 
 #include "console/output.h"
 #include "console/platform_io.h"
 #include "console/terminal.h"
+#include "store/decimal.h"
+#include "store/token.h"
 
 namespace bank {
 
 namespace {
 
 constexpr std::string_view kNotANumber = "\t输入无效，请输入一个数字：";
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-size_t skip_digits(std::string_view s, size_t i) {
-  while (i < s.size() && is_digit(s[i])) ++i;
-  return i;
-}
 
 // A number at the start of `token` and the bytes it takes; nothing when the token does not
 // begin with a number that fits.
@@ -38,16 +26,16 @@ std::optional<parsed_int> parse_int(std::string_view token) {
   size_t i = 0;
   bool negative = false;
   if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
-  size_t digits_end = skip_digits(token, i);
-  if (digits_end == i) return std::nullopt;
   long long magnitude = 0;
-  for (; i < digits_end; ++i) {
+  size_t digits_start = i;
+  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
     magnitude = magnitude * 10 + (token[i] - '0');
     if (magnitude > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
   }
+  if (i == digits_start) return std::nullopt;
   long long value = negative ? -magnitude : magnitude;
   if (value > INT_MAX || value < INT_MIN) return std::nullopt;
-  return parsed_int{static_cast<int>(value), digits_end};
+  return parsed_int{static_cast<int>(value), i};
 }
 
 struct parsed_float {
@@ -55,28 +43,11 @@ struct parsed_float {
   size_t used;
 };
 std::optional<parsed_float> parse_float(std::string_view token) {
-  size_t i = 0;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
-  size_t int_end = skip_digits(token, i);
-  size_t end = int_end;
-  bool any_digit = int_end > i;
-  if (end < token.size() && token[end] == '.') {
-    size_t frac_end = skip_digits(token, end + 1);
-    any_digit = any_digit || frac_end > end + 1;
-    end = frac_end;
-  }
-  if (!any_digit) return std::nullopt;
-  if (end < token.size() && (token[end] == 'e' || token[end] == 'E')) {
-    size_t j = end + 1;
-    if (j < token.size() && (token[j] == '+' || token[j] == '-')) ++j;
-    size_t exp_end = skip_digits(token, j);
-    if (exp_end > j) end = exp_end;  // an exponent without digits is not part of the number
-  }
-  // LC_NUMERIC stays "C" for the whole run, so strtof reads a point as the decimal mark.
-  std::string number(token.substr(0, end));
-  float value = std::strtof(number.c_str(), nullptr);
-  if (!std::isfinite(value)) return std::nullopt;
-  return parsed_float{value, end};
+  size_t length = decimal_length(token);
+  if (length == 0) return std::nullopt;
+  std::optional<float> value = decimal_value(token.substr(0, length));
+  if (!value) return std::nullopt;
+  return parsed_float{*value, length};
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Reading a decimal number of the account file.
+// The one syntax of decimal numbers, shared by the account file and the prompts.
 #include "store/decimal.h"
 
 #include <cmath>
@@ -13,53 +13,57 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// True when the whole token has the decimal form; strtof alone would also take "inf", "nan",
-// hexadecimal numbers and a leading part of a longer token.
-bool has_decimal_form(std::string_view t) {
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  int digits = 0;
-  bool point = false;
-  for (; i < t.size(); ++i) {
-    if (is_digit(t[i])) {
-      ++digits;
-    } else if (t[i] == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    int exponent_digits = 0;
-    for (; i < t.size() && is_digit(t[i]); ++i) ++exponent_digits;
-    if (exponent_digits == 0) return false;
-  }
-  return i == t.size();
+std::size_t skip_digits(std::string_view t, std::size_t i) {
+  while (i < t.size() && is_digit(t[i])) ++i;
+  return i;
 }
 
 }  // namespace
 
-std::optional<float> parse_decimal(std::string_view token) {
-  if (!has_decimal_form(token)) return std::nullopt;
-  // strtof needs an ended string; a decimal token of the file is short, so the copy lives on
-  // the stack unless someone wrote a number of more than 63 characters.
+std::size_t decimal_length(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t int_end = skip_digits(t, i);
+  std::size_t end = int_end;
+  bool any_digit = int_end > i;
+  if (end < t.size() && t[end] == '.') {
+    std::size_t frac_end = skip_digits(t, end + 1);
+    any_digit = any_digit || frac_end > end + 1;
+    end = frac_end;
+  }
+  if (!any_digit) return 0;
+  if (end < t.size() && (t[end] == 'e' || t[end] == 'E')) {
+    std::size_t j = end + 1;
+    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+    std::size_t exp_end = skip_digits(t, j);
+    if (exp_end > j) end = exp_end;
+  }
+  return end;
+}
+
+std::optional<float> decimal_value(std::string_view number) {
+  // strtof needs an ended string; a number is short, so the copy lives on the stack unless
+  // someone wrote one of more than 63 characters.
   char small[64];
   std::string large;
   const char* text = small;
-  if (token.size() < sizeof small) {
-    std::memcpy(small, token.data(), token.size());
-    small[token.size()] = '\0';
+  if (number.size() < sizeof small) {
+    std::memcpy(small, number.data(), number.size());
+    small[number.size()] = '\0';
   } else {
-    large.assign(token);
+    large.assign(number);
     text = large.c_str();
   }
-  // The program never changes LC_NUMERIC, so the point is always ".".
+  // The program never changes LC_NUMERIC, so the point is always ".". strtof alone would also
+  // take "inf", "nan" and hexadecimal numbers, which the decimal form leaves out.
   float value = std::strtof(text, nullptr);
-  if (std::isinf(value)) return std::nullopt;  // too large to be held, so not a value we wrote
+  if (std::isinf(value)) return std::nullopt;  // too large to be held
   return value;
+}
+
+std::optional<float> parse_decimal(std::string_view token) {
+  if (token.empty() || decimal_length(token) != token.size()) return std::nullopt;
+  return decimal_value(token);
 }
 
 }  // namespace bank

@@ -1,15 +1,23 @@
-// The decimal numbers of the account file: the balance, and a password kept in the clear.
+// Decimal numbers, as the account file holds them and as the prompts read them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace bank {
 
-// The nearest 32-bit value of `token` when the whole token is a decimal number: an optional
-// sign, one or more digits with at most one point among or around them, and an optional
-// exponent (e or E, an optional sign, one or more digits). Nothing for any other token, and
-// for a number too large for a 32-bit value.
+// The length of the longest start of `text` that is a decimal number: an optional sign, one or
+// more digits with at most one point among or around them, and an optional exponent (e or E,
+// an optional sign, one or more digits; an exponent without digits is not part of the number).
+// 0 when `text` does not begin with a number.
+std::size_t decimal_length(std::string_view text);
+
+// The nearest 32-bit value of a decimal number; nothing when the number is too large to be
+// held. `number` is all decimal form (its length is its decimal_length).
+std::optional<float> decimal_value(std::string_view number);
+
+// The value of `token` when the whole token is a decimal number that a 32-bit value holds.
 std::optional<float> parse_decimal(std::string_view token);
 
 }  // namespace bank

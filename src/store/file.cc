@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "console/platform_io.h"
+
 namespace bank {
 namespace {
 
@@ -32,18 +34,6 @@ class signals_held {
  private:
   sigset_t old_;
 };
-
-bool write_fully(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // The folder that holds `path`, for flushing a rename to the disk.
 std::string folder_of(const char* path) {
@@ -143,7 +133,7 @@ replace_result replace_file(const char* path, std::string_view bytes) {
   if (fd < 0) return replace_result::cannot_open;
   {
     file out(fd);
-    if (::fchmod(fd, mode) != 0 || !write_fully(fd, bytes) || ::fsync(fd) != 0) {
+    if (::fchmod(fd, mode) != 0 || !write_all(fd, bytes) || ::fsync(fd) != 0) {
       ::unlink(temp.c_str());
       return replace_result::write_failed;
     }
