@@ -99,4 +99,13 @@ inline const std::string kManageEntry = kE6 + kClear + "\n\n\n" + kManageMenu;
 
 inline const std::string kMenuError = "\n输入错误，请输入列表中存在的序号！\n";
 
+// The store's own lines: the file could not be loaded, opened for saving, or written.
+inline const std::string kLoadFailed = "文件打开失败\n";
+inline const std::string kCannotSave = "文件打开失败。\n";
+inline const std::string kWriteFailed = "文件写入失败。\n";
+// What an operation writes in place of its success lines when its change missed the file.
+inline const std::string kNotSaved = "\t账户文件保存失败，本次操作未生效。\n";
+// The line of a login by account number and password that matches no record.
+inline const std::string kNoSuchAccount = "无此用户信息或密码输入错误!\n";
+
 }  // namespace bank::testing
