@@ -128,6 +128,14 @@ run_result run_bank(const sandbox& box, std::string_view input, const run_option
     if (options.run_as) {
       if (setgid(*options.run_as) != 0 || setuid(*options.run_as) != 0) _exit(125);
     }
+    if (!options.wrapper.empty()) {
+      std::vector<char*> argv;
+      for (const std::string& word : options.wrapper) argv.push_back(strdup(word.c_str()));
+      argv.push_back(strdup(bank_binary()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
     execl(bank_binary(), "bank", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -138,15 +146,27 @@ run_result run_bank(const sandbox& box, std::string_view input, const run_option
   run_result result;
   bool out_open = true;
   bool err_open = true;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  auto started = std::chrono::steady_clock::now();
+  auto deadline = started + std::chrono::seconds(options.timeout_seconds);
   while (out_open || err_open) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
+    auto now = std::chrono::steady_clock::now();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     if (left <= 0) {
       result.timed_out = true;
       kill(pid, SIGKILL);
       break;
+    }
+    if (options.kill_after && !result.killed) {
+      auto kill_at = started + *options.kill_after;
+      if (now >= kill_at) {
+        kill(pid, SIGKILL);
+        result.killed = true;
+      } else {
+        // Wake up in time for the kill; a partial millisecond rounds up.
+        auto until_kill =
+            std::chrono::duration_cast<std::chrono::microseconds>(kill_at - now).count();
+        left = std::min<long long>(left, (until_kill + 999) / 1000);
+      }
     }
     struct pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
                             {err_open ? err_pipe[0] : -1, POLLIN, 0}};

@@ -2,6 +2,7 @@
 // capturing everything it writes.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ struct run_result {
   bool exited = false;
   int status = -1;  // the exit status when exited
   bool timed_out = false;
+  bool killed = false;  // ended by the SIGKILL of run_options::kill_after
 };
 
 struct run_options {
@@ -45,6 +47,12 @@ struct run_options {
   std::optional<long> file_size_limit;
   // Runs the program as another user (uid and gid), when set. Needs root.
   std::optional<unsigned> run_as;
+  // A command put before the program on its command line (strace and its options), when set;
+  // the first word is looked up on PATH.
+  std::vector<std::string> wrapper;
+  // Sends SIGKILL to the program this long after it was started, when set (a wrapper is killed
+  // instead, and takes its program with it only if it is made to).
+  std::optional<std::chrono::microseconds> kill_after;
 };
 
 // Runs the bank program in `box` with `input` as its standard input, which then ends.
