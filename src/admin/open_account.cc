@@ -47,7 +47,7 @@ void add() {
   line("\n请输入储户身份证号,并用回车键确认: ");
   if (!read_field(record.idcard)) return;
   line("\n请输入储户密码,并用回车键确认: ");
-  std::optional<float> pass = input().read_secret_float();
+  std::optional<float> pass = input().read_float();
   if (!pass) return;
   line("\n请输入储户金额，并按回车键确认: ");
   std::optional<float> amount = input().read_float();

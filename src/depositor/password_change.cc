@@ -1,4 +1,5 @@
-// Password change. The new password is typed with the echo off at a terminal, and the file
+// Password change. The new password is read once, with no second entry, so it is echoed like
+// every other answer: a typing error the depositor cannot see would lock the account. The file
 // holds only its verifier.
 #include "depositor/password_change.h"
 
@@ -31,7 +32,7 @@ void change() {
     return;
   }
   line("\t请输入更改后密码，按回车键确认:");
-  std::optional<float> new_pass = input().read_secret_float();
+  std::optional<float> new_pass = input().read_float();
   if (!new_pass) return;
   depositor& record = table.records[*position];
   password old_pass = record.pass;
