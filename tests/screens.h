@@ -99,6 +99,12 @@ inline const std::string kManageEntry = kE6 + kClear + "\n\n\n" + kManageMenu;
 
 inline const std::string kMenuError = "\n输入错误，请输入列表中存在的序号！\n";
 
+// The administrator's password: set on the first use, asked for on every later one.
+inline const std::string kSetUp =
+    "\t首次使用管理员功能，请设置管理员密码：\n\t请再次输入管理员密码：\n";
+inline const std::string kSetUpDone = "\t管理员密码设置成功！\n";
+inline const std::string kAskAdmin = "\t请输入管理员密码：\n";
+
 // The store's own lines: the file could not be loaded, opened for saving, or written.
 inline const std::string kLoadFailed = "文件打开失败\n";
 inline const std::string kCannotSave = "文件打开失败。\n";

@@ -28,6 +28,8 @@ void add() {
     line("用户不存在");
     return;
   }
+  // A file that may be appended to but not read cannot be counted, and no other operation
+  // could load what was added to it: it counts as a file that cannot be opened.
   int records = count_records(*account_file);
   if (records < 0) {
     line("用户不存在");
@@ -47,6 +49,7 @@ void add() {
   line("\n请输入储户身份证号,并用回车键确认: ");
   if (!read_field(record.idcard)) return;
   line("\n请输入储户密码,并用回车键确认: ");
+  // Echoed like every other answer: it is typed once, and an unseen typo would lock the account.
   std::optional<float> pass = input().read_float();
   if (!pass) return;
   line("\n请输入储户金额，并按回车键确认: ");

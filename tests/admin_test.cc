@@ -1,0 +1,468 @@
+// The administrator's five operations seen through the program's whole output, each run followed
+// by a look at "account.txt": what was appended, rewritten or left alone, and whether the stored
+// passwords are verifiers that still open their accounts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/output.h"
+#include "e2e_driver.h"
+#include "screens.h"
+#include "store/account_file.h"
+#include "store/password.h"
+#include "store_support.h"
+
+namespace bank::testing {
+namespace {
+
+// ---- Account files -------------------------------------------------------------------------
+
+// A clear password in a file, as an older program wrote it; the next rewrite seals it.
+const std::string kClear123456 = "123456.000000";
+// Stands for any verifier in an expected file.
+const std::string kV = "<V>";
+// A verifier of 123456 that needs no hashing to write.
+const std::string kSealed123456 = store_test::kVerifier123456;
+
+// A record in the full-rewrite form and in the append form.
+std::string saved(const std::string& number, const std::string& name, const std::string& idcard,
+                  const std::string& pass, const std::string& balance) {
+  return "\n" + number + " " + name + " " + idcard + " " + pass + " " + balance + "\n";
+}
+std::string appended(const std::string& number, const std::string& name, const std::string& idcard,
+                     const std::string& pass, const std::string& balance) {
+  return "\t" + number + "\n\t" + name + "\n\t" + idcard + "\n\t" + pass + "\n\t" + balance + "\n";
+}
+
+// Saved and appended records, with a number held twice.
+const std::string kMixed = saved("1001", "张三", "110101", kClear123456, "100.000000") +
+                           appended("1002", "李四", "220202", kClear123456, "100.550003") +
+                           saved("1001", "王五", "330303", kClear123456, "-5.000000") +
+                           appended("1003", "赵六", "440404", kClear123456, "5.000000");
+
+// `count` saved records sharing one ready-made verifier.
+std::string many(int count) {
+  std::string content;
+  for (int i = 0; i < count; ++i) {
+    content += saved(std::to_string(10000 + i), "户名", "证件", kSealed123456, "10.000000");
+  }
+  return content;
+}
+
+// The file with every verifier replaced by kV, so that files with fresh salts can be compared.
+std::string verifiers_marked(const std::string& content) {
+  std::string out;
+  size_t i = 0;
+  while (i < content.size()) {
+    if (content.compare(i, 10, "$argon2id$") == 0) {
+      out += kV;
+      while (i < content.size() && !std::isspace(static_cast<unsigned char>(content[i]))) ++i;
+    } else {
+      out += content[i++];
+    }
+  }
+  return out;
+}
+
+// ---- Screens -------------------------------------------------------------------------------
+
+// The administrator's password is "pw"; every run logs in and opens the administrator menu.
+const std::string kLogIn = "2\npw\n";
+const std::string kEnter = kStart + kClear + kAskAdmin + kManageEntry;
+// Leaving the administrator menu and then the program, after an operation.
+const std::string kBack = kManageMenu + kMainAgain + kReset;
+const std::string kQuit = "0\n0\n";
+// The end of the input at a prompt inside an operation.
+const std::string kInputEnds = "\n" + kReset;
+
+const std::string kRefusedText = "\t输入无效（最多19个字节，不能含控制字符），请重新输入：\n";
+std::string malformed(int record) {
+  return "账户文件第" + std::to_string(record) + "条记录格式有误，其后的记录未读入。\n";
+}
+
+// Opening an account.
+const std::string kStars45(45, '*');
+const std::string kAddTop = opening(kCF) + kLongDashes + kStars45 + "\n";
+const std::string kAskNumber = "\n请输入储户帐号,并按回车键确认:\n";
+const std::string kAskName = "\n请输入储户姓名，并用回车键确认: \n";
+const std::string kAskIdcard = "\n请输入储户身份证号,并用回车键确认: \n";
+const std::string kAskPassword = "\n请输入储户密码,并用回车键确认: \n";
+const std::string kAskAmount = "\n请输入储户金额，并按回车键确认: \n";
+const std::string kAskAll = kAskNumber + kAskName + kAskIdcard + kAskPassword + kAskAmount;
+const std::string kAdded = "\t******  添加成功  ******\n" + kStars45 + "\n" + kLongDashes + kPause;
+const std::string kTooLittle = "\n 储户金额低于5元,不能添加成功 \n";
+const std::string kCannotOpen = opening(kCF) + "用户不存在\n";
+const std::string kFull = opening(kCF) + "\t账户数量已达上限（200个），不能添加新账户。\n";
+
+// Closing accounts.
+const std::string kAskRemove =
+    kLongDashes + "请输入要删除储户账号，密码，用空格隔开，按回车键确认:\n";
+const std::string kAgainRemove = "\t是否继续删除？\n\t1:是 2：否\n";
+const std::string kRemoved = "\t删除账户成功\n" + kLongDashes + kPause + kAgainRemove;
+const std::string kNotFound = "\t没有找到该储户信息\n";
+
+// Enquiry and listing.
+const std::string kHeading = "\t账号 姓名  身份证   余额\n";
+std::string row(const std::string& number, const std::string& name, const std::string& idcard,
+                const std::string& balance) {
+  return "\t" + number + " " + name + " " + idcard + " " + balance + "\n";
+}
+const std::string kAskFind = kLongDashes + "请用户输入账号，按回车键确认:\n";
+std::string found(const std::string& account_row) {
+  return "\t******  用户的信息为：  ******\n" + kHeading + account_row + "\t" +
+         std::string(30, '*') + "\n" + kLongDashes + kPause +
+         "\t是否继续查找用户？\n\t1:是 2：否\n";
+}
+const std::string kNoNumber = "\t输入错误\n";
+std::string listing(const std::string& load_lines, const std::string& rows) {
+  return opening(k90) + load_lines + kLongDashes + kHeading + rows + "\t" + std::string(51, '*') +
+         "\n" + kLongDashes;
+}
+
+// Changing holder details.
+const std::string kStars58(58, '*');
+const std::string kAskChange =
+    kLongDashes + kStars58 + "\n" + "请输入要更改密码的储户账号,密码，用空格隔开，按回车键确认:\n";
+const std::string kAskNewName = "\t请输入更改的名字，按回车键确认：\n";
+const std::string kAskNewIdcard = "\t请输入更改的身份证，按回车键确认：\n";
+const std::string kAgainChange = "\t是否继续修改？\n\t1:是 2：否\n";
+const std::string kChanged =
+    "\t修改账户信息成功！\n" + kStars58 + "\n" + kLongDashes + kPause + kAgainChange;
+
+// ---- The cases -----------------------------------------------------------------------------
+
+// A record of the file after the run that the given password must open through a verifier.
+struct opens {
+  int position;
+  float password;
+};
+
+struct admin_case {
+  const char* name;
+  std::optional<std::string> before;  // "account.txt" before the run; none when missing
+  std::string input;                  // after the login
+  std::string screen;                 // after the administrator menu's first drawing
+  std::optional<std::string> after;   // kV for each fresh verifier; none when missing
+  std::vector<opens> sealed = {};
+  // Gives the file this mode and runs the program as an unprivileged user, so that the mode
+  // holds even when the tests run as root.
+  std::optional<unsigned> mode = {};
+  std::optional<long> file_size_limit = {};
+};
+
+void PrintTo(const admin_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr unsigned kNobody = 65534;
+
+// Runs `body` with the sandbox as the working directory and the store's messages kept aside.
+template <typename Body>
+void in_folder(const sandbox& box, Body body) {
+  std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(box.dir());
+  output_stream quiet(-1);
+  set_output(&quiet);
+  body();
+  set_output(nullptr);
+  std::filesystem::current_path(back);
+}
+
+const std::string& admin_verifier() {
+  static const std::string made = [] {
+    char verifier[kVerifierField] = {};
+    if (!init_crypto() || !make_text_verifier("pw", verifier)) return std::string();
+    return std::string(verifier);
+  }();
+  return made;
+}
+
+class AdminTranscript : public ::testing::TestWithParam<admin_case> {};
+
+TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
+  const admin_case& c = GetParam();
+  sandbox box;
+  ASSERT_FALSE(admin_verifier().empty());
+  box.write_file("admin.txt", admin_verifier() + "\n");
+  ASSERT_EQ(chmod(box.path("admin.txt").c_str(), 0644), 0);
+  if (c.before) box.write_file("account.txt", *c.before);
+
+  run_options options;
+  options.file_size_limit = c.file_size_limit;
+  if (c.mode) {
+    ASSERT_EQ(chmod(box.path("account.txt").c_str(), *c.mode), 0);
+    if (geteuid() == 0) options.run_as = kNobody;
+  }
+  run_result r = run_bank(box, kLogIn + c.input, options);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kEnter + c.screen);
+
+  // Nothing is left beside the two files, a temporary file of a failed save included.
+  std::vector<std::string> names = {"admin.txt"};
+  if (c.after) names.insert(names.begin(), "account.txt");
+  EXPECT_EQ(box.entries(), names);
+  std::optional<std::string> file = box.read_file("account.txt");
+  if (!c.after) return;
+  ASSERT_TRUE(file);
+  if (c.after->find(kV) == std::string::npos) {
+    EXPECT_EQ(*file, *c.after);  // byte for byte
+  } else {
+    EXPECT_EQ(verifiers_marked(*file), verifiers_marked(*c.after));
+  }
+
+  if (c.sealed.empty()) return;
+  auto table = std::make_unique<depositors>();
+  in_folder(box, [&] { reads(*table); });
+  for (const opens& o : c.sealed) {
+    ASSERT_LT(o.position, table->count);
+    const password& stored = table->records[o.position].pass;
+    EXPECT_FALSE(stored.clear) << "record " << o.position;
+    EXPECT_TRUE(matches(stored, o.password)) << "record " << o.position;
+  }
+}
+
+// Opening: the append form, the 5-yuan bound, the text rule, the full file and the failures.
+INSTANTIATE_TEST_SUITE_P(
+    Open, AdminTranscript,
+    ::testing::Values(
+        // An account number already in use is accepted; 5 yuan is enough.
+        admin_case{.name = "AppendsAfterTheLastRecord",
+                   .before = kMixed,
+                   .input = "1\n1001\n孙七\n550505\n654321\n5\n" + kQuit,
+                   .screen = kAddTop + kAskAll + kAdded + kBack,
+                   .after = kMixed + appended("1001", "孙七", "550505", kV, "5.000000"),
+                   .sealed = {{4, 654321}}},
+        admin_case{.name = "CreatesTheFileForTheFirstAccount",
+                   .before = std::nullopt,
+                   .input = "1\n8001\n周八\n660606\n1\n100.55\n" + kQuit,
+                   .screen = kAddTop + kAskAll + kAdded + kBack,
+                   .after = appended("8001", "周八", "660606", kV, "100.550003"),
+                   .sealed = {{0, 1}}},
+        admin_case{.name = "RefusesJustBelowFiveYuan",
+                   .before = kMixed,
+                   .input = "1\n1004\n钱九\n770707\n1\n4.99\n" + kQuit,
+                   .screen = kAddTop + kAskAll + kTooLittle + kBack,
+                   .after = kMixed},
+        admin_case{.name = "RefusalLeavesANewFileEmpty",
+                   .before = std::nullopt,
+                   .input = "1\n1004\n钱九\n770707\n1\n-5\n" + kQuit,
+                   .screen = kAddTop + kAskAll + kTooLittle + kBack,
+                   .after = ""},
+        admin_case{.name = "AsksAgainForTextThatCannotBeStored",
+                   .before = std::nullopt,
+                   .input = "1\n" + std::string(20, 'x') + "\n" + std::string(19, 'x') +
+                            "\n\x1b[31m红\n红\n44\x7f\n440404\n123\n10\n" + kQuit,
+                   .screen = kAddTop + kAskNumber + kRefusedText + kAskName + kRefusedText +
+                             kAskIdcard + kRefusedText + kAskPassword + kAskAmount + kAdded + kBack,
+                   .after = appended(std::string(19, 'x'), "红", "440404", kV, "10.000000"),
+                   .sealed = {{0, 123}}},
+        admin_case{.name = "EndOfInputAppendsNothing",
+                   .before = kMixed,
+                   .input = "1\n1009\n",
+                   .screen = kAddTop + kAskNumber + kAskName + kInputEnds,
+                   .after = kMixed},
+        admin_case{.name = "FailedAppendLeavesTheOldLength",
+                   .before = kMixed,
+                   .input = "1\n1004\n钱九\n770707\n1\n50\n" + kQuit,
+                   .screen = kAddTop + kAskAll + kNotSaved + kBack,
+                   .after = kMixed,
+                   .file_size_limit = static_cast<long>(kMixed.size()) + 16},
+        admin_case{.name = "OpensTheTwoHundredthAccount",
+                   .before = many(199),
+                   .input = "1\n20000\n新户\n证号\n777\n10\n" + kQuit,
+                   .screen = kAddTop + kAskAll + kAdded + kBack,
+                   .after = many(199) + appended("20000", "新户", "证号", kV, "10.000000"),
+                   .sealed = {{199, 777}}},
+        admin_case{.name = "RefusesTheTwoHundredFirstAccount",
+                   .before = many(200),
+                   .input = "1\n" + kQuit,
+                   .screen = kFull + kBack,
+                   .after = many(200)},
+        admin_case{.name = "FileThatCannotBeOpened",
+                   .before = kMixed,
+                   .input = "1\n" + kQuit,
+                   .screen = kCannotOpen + kBack,
+                   .after = kMixed,
+                   .mode = 0444},
+        // Appending alone would work, but the records could not be counted.
+        admin_case{.name = "FileThatCannotBeRead",
+                   .before = kMixed,
+                   .input = "1\n" + kQuit,
+                   .screen = kCannotOpen + kBack,
+                   .after = kMixed,
+                   .mode = 0222}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Records whose lengths let a file-size limit refuse the save of one removal and allow the next.
+const std::string kLong =
+    saved("1001", std::string(19, 'n'), std::string(19, '9'), kSealed123456, "1.000000");
+const std::string kShort1 = saved("1002", "李", "1", kSealed123456, "2.000000");
+const std::string kShort2 = saved("1003", "周", "2", kSealed123456, "3.000000");
+
+// Closing: one load for the whole visit, each removal saved, a failed save undone.
+INSTANTIATE_TEST_SUITE_P(
+    Close, AdminTranscript,
+    ::testing::Values(
+        // Each pass looks in the table the previous one left; answers other than 1 and 2 go on.
+        admin_case{.name = "SeveralRemovalsInOneVisit",
+                   .before = kMixed,
+                   .input = "2\n1001 123456\n0\n1001 123456\n7\n1003 123456\n2\n" + kQuit,
+                   .screen = opening(k1F) + kAskRemove + kRemoved + kAskRemove + kRemoved +
+                             kAskRemove + kRemoved + kBack,
+                   .after = saved("1002", "李四", "220202", kV, "100.550003"),
+                   .sealed = {{0, 123456}}},
+        admin_case{.name = "RemovingTheOnlyRecordLeavesAnEmptyFile",
+                   .before = appended("1002", "李四", "220202", kClear123456, "100.550003"),
+                   .input = "2\n1002 123456\n2\n" + kQuit,
+                   .screen = opening(k1F) + kAskRemove + kRemoved + kBack,
+                   .after = ""},
+        admin_case{.name = "WrongPasswordEndsAtOnceInALaterPass",
+                   .before = kMixed,
+                   .input = "2\n1002 123456\n1\n1003 654321\n" + kQuit,
+                   .screen = opening(k1F) + kAskRemove + kRemoved + kAskRemove + kNotFound + kBack,
+                   .after = saved("1001", "张三", "110101", kV, "100.000000") +
+                            saved("1001", "王五", "330303", kV, "-5.000000") +
+                            saved("1003", "赵六", "440404", kV, "5.000000")},
+        // The load's message shows that the second pass did not load again.
+        admin_case{.name = "LoadsOnceForAllPasses",
+                   .before = saved("1001", "张三", "110101", kClear123456, "1.000000") +
+                             saved("1002", "李四", "220202", kClear123456, "2.000000") +
+                             "1003 x y 123456.000000 abc\n",
+                   .input = "2\n1001 123456\n1\n1002 123456\n2\n" + kQuit,
+                   .screen = opening(k1F) + malformed(3) + kAskRemove + kRemoved + kAskRemove +
+                             kRemoved + kBack,
+                   .after = "1003 x y 123456.000000 abc\n"},
+        admin_case{.name = "NoFileFindsNothing",
+                   .before = std::nullopt,
+                   .input = "2\n1001 123456\n" + kQuit,
+                   .screen = opening(k1F) + kLoadFailed + kAskRemove + kNotFound + kBack,
+                   .after = std::nullopt},
+        // The record is back in the table: the second pass finds it again.
+        admin_case{.name = "FailedSaveIsUndoneAndReported",
+                   .before = kMixed,
+                   .input = "2\n1002 123456\n1\n1002 123456\n2\n" + kQuit,
+                   .screen = opening(k1F) + kAskRemove + kCannotSave + kNotSaved + kPause +
+                             kAgainRemove + kAskRemove + kCannotSave + kNotSaved + kPause +
+                             kAgainRemove + kBack,
+                   .after = kMixed,
+                   .mode = 0444},
+        // Without kShort1 back at its place the second save would write another file.
+        admin_case{.name = "FailedRemovalGoesBackToItsPlace",
+                   .before = kLong + kShort1 + kShort2,
+                   .input = "2\n1002 123456\n1\n1001 123456\n2\n" + kQuit,
+                   .screen = opening(k1F) + kAskRemove + kWriteFailed + kNotSaved + kPause +
+                             kAgainRemove + kAskRemove + kRemoved + kBack,
+                   .after = kShort1 + kShort2,
+                   .file_size_limit = static_cast<long>((kShort1 + kShort2).size())}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Enquiry and listing: read-only, the first of two equal numbers, two decimals, no password.
+INSTANTIATE_TEST_SUITE_P(
+    Enquire, AdminTranscript,
+    ::testing::Values(
+        // 1001 is held twice; 100 is a prefix of a number and finds nothing.
+        admin_case{
+            .name = "EnquiryShowsTheFirstOfEqualNumbers",
+            .before = kMixed,
+            .input = "4\n1001\n0\n1002\n3\n1003\n1\n100\n" + kQuit,
+            .screen = opening(kE8) + kAskFind + found(row("1001", "张三", "110101", "100.00")) +
+                      kAskFind + found(row("1002", "李四", "220202", "100.55")) + kAskFind +
+                      found(row("1003", "赵六", "440404", "5.00")) + kAskFind + kNoNumber + kBack,
+            .after = kMixed},
+        admin_case{.name = "EnquiryWithoutAFile",
+                   .before = std::nullopt,
+                   .input = "4\n1001\n" + kQuit,
+                   .screen = opening(kE8) + kLoadFailed + kAskFind + kNoNumber + kBack,
+                   .after = std::nullopt},
+        admin_case{.name = "ListingOfAMixedFile",
+                   .before = kMixed,
+                   .input = "5\n" + kQuit,
+                   .screen = listing("", row("1001", "张三", "110101", "100.00") +
+                                             row("1002", "李四", "220202", "100.55") +
+                                             row("1001", "王五", "330303", "-5.00") +
+                                             row("1003", "赵六", "440404", "5.00")) +
+                             kBack,
+                   .after = kMixed},
+        admin_case{.name = "ListingWithoutAFile",
+                   .before = std::nullopt,
+                   .input = "5\n" + kQuit,
+                   .screen = listing(kLoadFailed, "") + kBack,
+                   .after = std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Changing holder details: a load in every pass, only the first match changed, the text rule,
+// a failed save reported.
+INSTANTIATE_TEST_SUITE_P(
+    Change, AdminTranscript,
+    ::testing::Values(
+        // Of the two records 1001 with password 123456 only the first changes, in both passes.
+        admin_case{
+            .name = "TwoPassesOnOneAccount",
+            .before = kMixed,
+            .input = "3\n1001 123456\n新名\n990909\n5\n1001 123456\n再改\n880808\n2\n" + kQuit,
+            .screen = opening(k8) + kAskChange + kAskNewName + kAskNewIdcard + kChanged +
+                      kAskChange + kAskNewName + kAskNewIdcard + kChanged + kBack,
+            .after = saved("1001", "再改", "880808", kV, "100.000000") +
+                     saved("1002", "李四", "220202", kV, "100.550003") +
+                     saved("1001", "王五", "330303", kV, "-5.000000") +
+                     saved("1003", "赵六", "440404", kV, "5.000000"),
+            .sealed = {{0, 123456}}},
+        // The load's message shows a load after each pass's login.
+        admin_case{.name = "LoadsAfreshInEveryPass",
+                   .before = saved("1001", "张三", "110101", kClear123456, "1.000000") +
+                             "1002 x y 123456.000000 abc\n",
+                   .input = "3\n1001 123456\n名一\n证一\n1\n1001 123456\n名二\n证二\n2\n" + kQuit,
+                   .screen = opening(k8) + kAskChange + malformed(2) + kAskNewName + kAskNewIdcard +
+                             kChanged + kAskChange + malformed(2) + kAskNewName + kAskNewIdcard +
+                             kChanged + kBack,
+                   .after = saved("1001", "名二", "证二", kV, "1.000000") +
+                            "1002 x y 123456.000000 abc\n"},
+        admin_case{.name = "WrongPasswordEndsAtOnceInALaterPass",
+                   .before = kMixed,
+                   .input = "3\n1002 123456\n钱九\n770707\n1\n1003 1\n" + kQuit,
+                   .screen = opening(k8) + kAskChange + kAskNewName + kAskNewIdcard + kChanged +
+                             kAskChange + kNoSuchAccount + kBack,
+                   .after = saved("1001", "张三", "110101", kV, "100.000000") +
+                            saved("1002", "钱九", "770707", kV, "100.550003") +
+                            saved("1001", "王五", "330303", kV, "-5.000000") +
+                            saved("1003", "赵六", "440404", kV, "5.000000")},
+        // 20 bytes, a control byte, a zero byte, then 20 digits where 19 fit.
+        admin_case{.name = "AsksAgainForTextThatCannotBeStored",
+                   .before = kMixed,
+                   .input = "3\n1002 123456\nabcdefghijklmnopqrst\na\x01"
+                            "b\n" +
+                            std::string("x\0y\n", 4) +
+                            "新\n12345678901234567890\n1234567890123456789\n2\n" + kQuit,
+                   .screen = opening(k8) + kAskChange + kAskNewName + kRefusedText + kRefusedText +
+                             kRefusedText + kAskNewIdcard + kRefusedText + kChanged + kBack,
+                   .after = saved("1001", "张三", "110101", kV, "100.000000") +
+                            saved("1002", "新", "1234567890123456789", kV, "100.550003") +
+                            saved("1001", "王五", "330303", kV, "-5.000000") +
+                            saved("1003", "赵六", "440404", kV, "5.000000")},
+        admin_case{.name = "FailedSaveIsReported",
+                   .before = kMixed,
+                   .input = "3\n1002 123456\n甲\n乙\n1\n1002 123456\n丙\n丁\n2\n" + kQuit,
+                   .screen = opening(k8) + kAskChange + kAskNewName + kAskNewIdcard + kCannotSave +
+                             kNotSaved + kPause + kAgainChange + kAskChange + kAskNewName +
+                             kAskNewIdcard + kCannotSave + kNotSaved + kPause + kAgainChange +
+                             kBack,
+                   .after = kMixed,
+                   .mode = 0444},
+        admin_case{.name = "ChangeWithoutAFile",
+                   .before = std::nullopt,
+                   .input = "3\n1001 123456\n" + kQuit,
+                   .screen = opening(k8) + kAskChange + kLoadFailed + kNoSuchAccount + kBack,
+                   .after = std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace bank::testing
