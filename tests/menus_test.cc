@@ -12,9 +12,6 @@ namespace {
 
 const std::string kFarewell =
     "\n\n\t谢谢你的使用！\n\t----*----*----*----*----*----*----*----*----*----*----*-\n";
-const std::string kSetUp = "\t首次使用管理员功能，请设置管理员密码：\n\t请再次输入管理员密码：\n";
-const std::string kSetUpDone = "\t管理员密码设置成功！\n";
-const std::string kAskAdmin = "\t请输入管理员密码：\n";
 const std::string kWrongAdmin = "\t管理员密码错误！\n";
 
 struct transcript {

@@ -46,8 +46,7 @@ int hex_digit(char c) {
   return -1;
 }
 
-// Reads whatever else one key press sent (the rest of an arrow key's sequence), so that it is
-// not taken for typed answers.
+// Reads whatever else one key press sent that has not arrived yet.
 void drain_key_sequence() {
   struct pollfd p = {STDIN_FILENO, POLLIN, 0};
   char rest[16];
@@ -115,8 +114,11 @@ void wait_key() {
   output().flush();
   if (!input_is_terminal()) return;
   terminal_mode raw_keys(terminal_mode::single_key);
-  char key;
-  if (read_some(STDIN_FILENO, &key, 1) == 1 && key == '\x1b') drain_key_sequence();
+  // One press can send several bytes (an arrow key's escape sequence, a Chinese character);
+  // all of them belong to the key, none to the answers that follow.
+  char key[64];
+  ssize_t n = read_some(STDIN_FILENO, key, sizeof key);
+  if (n > 0 && (key[0] == '\x1b' || (key[0] & 0x80) != 0)) drain_key_sequence();
 }
 
 void pause_screen() {
