@@ -133,7 +133,8 @@ TEST(Terminal, KeyWaitsTakeOneKeyAndLeaveTypedAheadAnswers) {
   // The depositor menu now waits for a key, without echo.
   ASSERT_TRUE(t.wait_for_key_wait());
   EXPECT_EQ(t.rest().find(kSubPrompt), std::string::npos);
-  t.send("q");
+  // A key that sends several bytes is one key press.
+  t.send("李");
   ASSERT_TRUE(t.expect(kSubPrompt));
   t.send("0\r");
   ASSERT_TRUE(t.wait_for_key_wait());
@@ -144,7 +145,8 @@ TEST(Terminal, KeyWaitsTakeOneKeyAndLeaveTypedAheadAnswers) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // The keys pressed at the waits were never echoed.
-  EXPECT_EQ(t.everything().find('q'), std::string::npos);
+  EXPECT_EQ(t.everything().find("李"), std::string::npos);
+  EXPECT_EQ(t.everything().find("输入无效"), std::string::npos);
   EXPECT_EQ(t.everything().find('k'), std::string::npos);
   EXPECT_TRUE(line_mode_with_echo(t.mode()));
   const std::string& all = t.everything();
