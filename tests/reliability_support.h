@@ -1,0 +1,146 @@
+// What the reliability tests share: account files made from a list of accounts, the program's
+// own view of a folder's "account.txt" (loaded with the store's reads, as a later run would load
+// it), a pre-made administrator password, and counting lines in a transcript.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/output.h"
+#include "e2e_driver.h"
+#include "store/account_file.h"
+#include "store/password.h"
+#include "store/token.h"
+#include "store_support.h"
+
+namespace bank::testing {
+
+// Every pre-made record shares this verifier of the password 123456: one Argon2 hash costs tens of
+// milliseconds, too much for hundreds of records in hundreds of runs.
+inline constexpr const char* kSharedVerifier = store_test::kVerifier123456;
+inline constexpr const char* kSharedPassword = "123456";
+
+inline constexpr const char* kAdminPassword = "admin-pw";
+
+// "admin.txt" holding a verifier of kAdminPassword, made once per test process.
+inline const std::string& admin_file() {
+  static const std::string content = [] {
+    char verifier[kVerifierField] = {};
+    if (!init_crypto() || !make_text_verifier(kAdminPassword, verifier)) std::abort();
+    return std::string(verifier) + "\n";
+  }();
+  return content;
+}
+
+struct account {
+  std::string number;
+  std::string name;
+  std::string idcard;
+  std::string verifier;  // empty when the program made it (an account it opened)
+  float balance = 0;
+};
+
+inline bool same_bits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+inline bool operator==(const account& a, const account& b) {
+  bool verifiers_agree = a.verifier.empty() || b.verifier.empty() || a.verifier == b.verifier;
+  return a.number == b.number && a.name == b.name && a.idcard == b.idcard && verifiers_agree &&
+         same_bits(a.balance, b.balance);
+}
+
+inline std::ostream& operator<<(std::ostream& os, const account& a) {
+  return os << a.number << ' ' << a.name << ' ' << a.idcard << ' '
+            << (a.verifier.empty() ? "(new verifier)" : a.verifier.substr(0, 12) + "...") << ' '
+            << six_decimals(a.balance);
+}
+
+// The file that save writes for these accounts.
+inline std::string saved_form(const std::vector<account>& accounts) {
+  std::string out;
+  for (const account& a : accounts) {
+    out += "\n" + a.number + " " + a.name + " " + a.idcard + " " + a.verifier + " " +
+           six_decimals(a.balance) + "\n";
+  }
+  return out;
+}
+
+// What a run of the program that starts now in the folder would load.
+struct program_view {
+  std::string said;  // the lines reads wrote (a missing file, a malformed record)
+  std::string rest;  // the bytes kept after the loaded records
+  std::vector<account> records;
+  bool clear_password = false;  // a record whose password is not a verifier
+  size_t tokens = 0;            // the tokens of the whole file
+};
+
+inline program_view load_view(const sandbox& box) {
+  program_view view;
+  int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (home < 0 || ::chdir(box.dir().c_str()) != 0) std::abort();
+  output_stream captured(-1);
+  set_output(&captured);
+  static depositors table;
+  reads(table);
+  set_output(nullptr);
+  if (::fchdir(home) != 0) std::abort();
+  ::close(home);
+  view.said = captured.take();
+  view.rest = table.rest;
+  for (int i = 0; i < table.count; ++i) {
+    const depositor& r = table.records[i];
+    if (r.pass.clear) view.clear_password = true;
+    view.records.push_back(
+        {r.number, r.name, r.idcard, r.pass.clear ? "" : r.pass.verifier, r.balance});
+  }
+  if (std::optional<std::string> content = box.read_file(kAccountFile)) {
+    token_reader in(*content);
+    while (in.next()) ++view.tokens;
+  }
+  return view;
+}
+
+// True when the folder's account file loads whole: every token in a loaded record, every
+// password a verifier, nothing said.
+inline ::testing::AssertionResult loads_whole(const program_view& view) {
+  if (!view.said.empty()) return ::testing::AssertionFailure() << "reads said: " << view.said;
+  if (!view.rest.empty()) return ::testing::AssertionFailure() << "kept rest: " << view.rest;
+  if (view.tokens != view.records.size() * 5) {
+    return ::testing::AssertionFailure()
+           << view.tokens << " tokens for " << view.records.size() << " records";
+  }
+  if (view.clear_password) return ::testing::AssertionFailure() << "a password in the clear";
+  return ::testing::AssertionSuccess();
+}
+
+inline size_t count_of(std::string_view text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// The folder holds the program's two files and, at most, temporary files of saves that never
+// finished: "account.txt.tmp.*" and "admin.txt.tmp.*", which no run reads.
+inline ::testing::AssertionResult only_program_files(const sandbox& box, size_t* leftovers) {
+  for (const std::string& name : box.entries()) {
+    if (name == kAccountFile || name == "admin.txt") continue;
+    if (name.starts_with("account.txt.tmp.") || name.starts_with("admin.txt.tmp.")) {
+      if (leftovers != nullptr) ++*leftovers;
+      continue;
+    }
+    return ::testing::AssertionFailure() << "unexpected file " << name;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace bank::testing
