@@ -10,8 +10,8 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "depositor/login.h"
 #include "store/account_file.h"
-#include "store/lookup.h"
 
 namespace bank {
 
@@ -25,15 +25,10 @@ void mod() {
     line(kDashes);
     line(kStars);
     line("请输入要更改密码的储户账号,密码，用空格隔开，按回车键确认:");
-    std::optional<login> typed = read_login();
-    if (!typed) return;
+    // A fresh table every pass: it starts from what the previous pass saved.
     depositors table;
-    reads(table);
-    std::optional<int> position = locate(table, typed->number, typed->pass);
-    if (!position) {
-      line(kNoSuchAccount);
-      return;
-    }
+    std::optional<int> position = log_in(table);
+    if (!position) return;
     depositor& record = table.records[*position];
     depositor before = record;
     line("\t请输入更改的名字，按回车键确认：");

@@ -5,21 +5,15 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "depositor/login.h"
 #include "store/account_file.h"
-#include "store/lookup.h"
 
 namespace bank {
 
 void run_money_passes(const money_screen& screen, money_action action) {
-  std::optional<login> typed = read_login();
-  if (!typed) return;
   depositors table;
-  reads(table);
-  std::optional<int> position = locate(table, typed->number, typed->pass);
-  if (!position) {
-    line(kNoSuchAccount);
-    return;
-  }
+  std::optional<int> position = log_in(table);
+  if (!position) return;
   depositor& record = table.records[*position];
   for (;;) {
     line(screen.amount_prompt);

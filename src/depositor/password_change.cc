@@ -7,9 +7,8 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "depositor/money_passes.h"
+#include "depositor/login.h"
 #include "store/account_file.h"
-#include "store/lookup.h"
 
 namespace bank {
 
@@ -22,15 +21,9 @@ void change() {
   line(kDashes);
   line(kStars);
   line("请输入要更改密码的储户账号,密码，用空格隔开，按回车键确认:");
-  std::optional<login> typed = read_login();
-  if (!typed) return;
   depositors table;
-  reads(table);
-  std::optional<int> position = locate(table, typed->number, typed->pass);
-  if (!position) {
-    line(kNoSuchAccount);
-    return;
-  }
+  std::optional<int> position = log_in(table);
+  if (!position) return;
   line("\t请输入更改后密码，按回车键确认:");
   std::optional<float> new_pass = input().read_float();
   if (!new_pass) return;

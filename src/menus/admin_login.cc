@@ -8,6 +8,7 @@
 
 #include "console/input.h"
 #include "console/output.h"
+#include "store/account_file.h"
 #include "store/file.h"
 #include "store/password.h"
 
@@ -52,21 +53,12 @@ bool set_up() {
     line("\t管理员密码无法保存，设置失败！");
     return false;
   }
-  switch (replace_file(kAdminFile, std::string(verifier) + "\n")) {
-    case replace_result::done:
-      line("\t管理员密码设置成功！");
-      return true;
-    case replace_result::cannot_open:
-      line("文件打开失败。");
-      return false;
-    case replace_result::write_failed:
-      line("文件写入失败。");
-      return false;
-  }
-  return false;
+  if (!replace_and_report(kAdminFile, std::string(verifier) + "\n")) return false;
+  line("\t管理员密码设置成功！");
+  return true;
 }
 
-bool log_in(const std::string& verifier) {
+bool check_password(const std::string& verifier) {
   for (int attempt = 1; attempt <= kTries; ++attempt) {
     line("\t请输入管理员密码：");
     std::optional<std::string> typed = input().read_secret_token();
@@ -90,7 +82,7 @@ bool authenticate_admin() {
       line("\t管理员密码文件无法读取，不能进入管理员功能。");
       return false;
     case credential_state::present:
-      return log_in(cred.verifier);
+      return check_password(cred.verifier);
   }
   return false;
 }

@@ -10,6 +10,7 @@
 #include "depositor/deposit.h"
 #include "depositor/password_change.h"
 #include "depositor/withdrawal.h"
+#include "menus/sub_menu.h"
 
 namespace bank {
 
@@ -39,10 +40,8 @@ void user() {
   clear_screen();
   line("\n\n");
   for (;;) {
-    for (std::string_view text : kMenuLines) line(text);
-    write("\t\t请输入后，按回车键确认：");
-    std::optional<int> choice = input().read_int();
-    if (!choice || *choice == 0) return;
+    std::optional<int> choice = ask_choice(kMenuLines);
+    if (!choice) return;
     switch (*choice) {
       case 1:
         in();

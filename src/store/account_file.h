@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "store/depositor.h"
 #include "store/file.h"
@@ -19,6 +20,10 @@ int reads(depositors& table);
 // file atomically. Clear passwords get their verifiers first. Writes its own failure line and
 // gives false when the file was not replaced; the old file is then as it was.
 bool save(depositors& table);
+
+// Replaces the file at `path` atomically with `content` (replace_file); when that fails, writes
+// the store's failure line ("文件打开失败。" or "文件写入失败。") and gives false.
+bool replace_and_report(const char* path, std::string_view content);
 
 // Opens the account file for appending, creating it (mode 0600) when missing; nothing when it
 // cannot be opened. Writes no message.

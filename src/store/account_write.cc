@@ -52,7 +52,11 @@ bool save(depositors& table) {
   }
   content += table.rest;
 
-  switch (replace_file(kAccountFile, content)) {
+  return replace_and_report(kAccountFile, content);
+}
+
+bool replace_and_report(const char* path, std::string_view content) {
+  switch (replace_file(path, content)) {
     case replace_result::done:
       return true;
     case replace_result::cannot_open:
