@@ -62,7 +62,7 @@ class walk {
           if (pick < 45 && budget_ > 0) {
             if (chance(10)) {
               put("1x");  // the rest, "x", meets the depositor menu's prompt
-              ++said_.not_a_number;
+              ++said.not_a_number;
             } else {
               put("1");
             }
@@ -128,7 +128,7 @@ class walk {
   }
 
   std::string input;
-  tally said_;
+  tally said;
   const std::vector<model_account>& accounts() const { return accounts_; }
   const std::vector<model_account>& initial() const { return initial_; }
   size_t token_count() const { return tokens_.count; }
@@ -204,7 +204,7 @@ class walk {
                                   "1000000000000000000000000000000000000000"};
     for (int n = junk_count(); n > 0; --n) {
       put(chance(80) ? junk_word() : kHuge[uniform(5)]);
-      ++said_.not_a_number;
+      ++said.not_a_number;
     }
   }
 
@@ -214,7 +214,7 @@ class walk {
                                   "100000000000000000000000000000000000000000"};
     for (int n = junk_count(); n > 0; --n) {
       put(chance(80) ? junk_word() : kHuge[uniform(5)]);
-      ++said_.not_a_number;
+      ++said.not_a_number;
     }
   }
 
@@ -230,7 +230,7 @@ class walk {
     std::string n = std::to_string(kNumbers[uniform(8)]);
     if (main && chance(20)) {
       put(n + "x");  // unlisted; then "x" meets the prompt of the menu drawn again
-      ++said_.not_a_number;
+      ++said.not_a_number;
       return "007";
     }
     return chance(10) && n[0] != '-' ? "+" + n : n;
@@ -308,21 +308,21 @@ class walk {
       float a = std::strtof(typed.c_str(), nullptr);
       if (deposit) {
         if (a < 0 || !std::isfinite(balance + a)) {
-          ++said_.refused_amounts;
+          ++said.refused_amounts;
         } else {
           balance = balance + a;
-          ++said_.deposits;
+          ++said.deposits;
         }
       } else if (a < 0) {
-        ++said_.refused_amounts;
+        ++said.refused_amounts;
       } else if (a > balance) {
-        ++said_.short_balances;
+        ++said.short_balances;
       } else {
         balance = balance - a;
-        ++said_.withdrawals;
+        ++said.withdrawals;
       }
       accounts_[at].balance = as_stored(balance);
-      if (mixed) ++said_.not_a_number;  // "xyz" meets the repeat question
+      if (mixed) ++said.not_a_number;  // "xyz" meets the repeat question
     } while (repeat(3, false));
   }
 
@@ -337,7 +337,7 @@ class walk {
     accounts_[at].password = std::strtof(typed.c_str(), nullptr);
     accounts_[at].password_typed = typed;
     --budget_;
-    ++said_.changes;
+    ++said.changes;
   }
 
   // A "%s" answer for a text field, after texts that it refuses.
@@ -351,7 +351,7 @@ class walk {
                  "\x01\x1b\x7f\x08"[uniform(4)]);
         put(t);
       }
-      ++said_.bad_text;
+      ++said.bad_text;
     }
     std::string t;
     int kind = uniform(4);
@@ -391,7 +391,7 @@ class walk {
     a.balance = as_stored(opening);
     accounts_.push_back(a);
     --budget_;
-    ++said_.openings;
+    ++said.openings;
   }
 
   void del() {
@@ -400,7 +400,7 @@ class walk {
       int at = login();
       if (at < 0) return;
       accounts_.erase(accounts_.begin() + at);
-      ++said_.closings;
+      ++said.closings;
       if (!repeat(30, true)) return;
     }
   }
@@ -411,7 +411,7 @@ class walk {
       if (at < 0) return;
       accounts_[at].name = field();
       accounts_[at].idcard = field();
-      ++said_.holder_changes;
+      ++said.holder_changes;
       if (!repeat(30, true)) return;
     }
   }
@@ -482,7 +482,11 @@ TEST(Garbage, AtEveryPromptNeitherCrashesNorHangsAndLeavesValidRecords) {
   EXPECT_TRUE(r.out.ends_with("\n\x1b[0m"));
 
   // Every token landed where the model says: each piece of junk was refused, each answer taken.
-  const tally& t = w.said_;
+  const tally& t = w.said;
+  for (size_t seen : {t.bad_text, t.deposits, t.withdrawals, t.refused_amounts, t.short_balances,
+                      t.changes, t.openings, t.closings, t.holder_changes}) {
+    ASSERT_GT(seen, 0u) << "the walk missed a kind of pass; choose another seed";
+  }
   EXPECT_EQ(count_of(r.out, kNotANumber), t.not_a_number);
   EXPECT_EQ(count_of(r.out, kBadText), t.bad_text);
   EXPECT_EQ(count_of(r.out, "\n\t存款成功，你目前的账户余额为："), t.deposits);
