@@ -11,7 +11,6 @@
 #include <iostream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,7 +99,9 @@ TEST_P(FileFault, AFileSizeLimitFailsTheChange) {
 struct traced_call {
   std::string name;
   std::string signature;
-  bool injected = false;
+  std::string result;
+  bool injected = false;  // failed by strace
+  bool killed = false;    // never returned
 };
 
 std::vector<traced_call> read_trace(const std::string& path, const std::string& folder) {
@@ -114,6 +115,7 @@ std::vector<traced_call> read_trace(const std::string& path, const std::string& 
     if (!std::regex_match(line, m, call)) continue;
     traced_call c;
     c.name = m[1];
+    c.result = m[3];
     std::string args = m[2];
     for (size_t at; (at = args.find(folder)) != std::string::npos;) {
       args.replace(at, folder.size(), "<folder>");
@@ -123,6 +125,7 @@ std::vector<traced_call> read_trace(const std::string& path, const std::string& 
     if (c.name == "write") args = args.substr(0, args.find(", "));
     c.signature = c.name + "(" + args + ")";
     c.injected = line.find("(INJECTED)") != std::string::npos;
+    c.killed = c.result == "?";
     calls.push_back(c);
   }
   return calls;
@@ -221,7 +224,10 @@ run_result run_injected(const operation& op, const sandbox& box, const sandbox& 
   std::vector<traced_call> calls = read_trace(log, box.dir());
   EXPECT_GE(calls.size(), static_cast<size_t>(t.index));
   if (calls.size() >= static_cast<size_t>(t.index)) {
-    EXPECT_EQ(calls[t.index - 1].signature, t.signature) << "the injection hit another call";
+    const traced_call& hit = calls[t.index - 1];
+    EXPECT_EQ(hit.signature, t.signature) << "the injection hit another call";
+    // A failed call is logged with its result; a killed one never returns.
+    EXPECT_TRUE(hit.injected || hit.killed);
   }
   return r;
 }
