@@ -137,17 +137,6 @@ std::optional<std::string> input_stream::read_secret_token() {
   return token;
 }
 
-std::optional<float> input_stream::read_secret_float() {
-  if (!at_terminal_without_pending()) return read_float();
-  std::optional<float> value;
-  {
-    terminal_mode hidden(terminal_mode::hidden_line);
-    value = read_float();
-  }
-  write("\n");
-  return value;
-}
-
 namespace {
 input_stream* current = nullptr;
 }  // namespace

@@ -23,10 +23,9 @@ class input_stream {
   // "%s": one token, whole, however long.
   std::optional<std::string> read_token();
 
-  // The same reads with the terminal's echo off, when nothing typed ahead is waiting: for
-  // passwords. A line end is written after the hidden answer.
+  // "%s" with the terminal's echo off, when nothing typed ahead is waiting: for the
+  // administrator's password. A line end is written after the hidden answer.
   std::optional<std::string> read_secret_token();
-  std::optional<float> read_secret_float();
 
   // True once a read has found the end of the input.
   bool ended() const { return ended_; }

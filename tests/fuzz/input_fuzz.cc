@@ -45,8 +45,8 @@ int descriptor() {
 // The descriptor reader takes 4096 bytes at a time.
 constexpr size_t kChunk = 4096;
 
-enum op { read_int, read_float, read_token, read_login, read_secret_token, read_secret_float };
-constexpr int kOps = 6;
+enum op { read_int, read_float, read_token, read_login, read_secret_token };
+constexpr int kOps = 5;
 
 bool has_blank(std::string_view s) {
   for (char c : s) {
@@ -66,7 +66,6 @@ std::string bits_of(float v) {
 bool step(bank::input_stream& in, op o, bool from_memory, std::string& log) {
   bank::set_input(&in);
   if (!from_memory && o == read_secret_token) o = read_token;
-  if (!from_memory && o == read_secret_float) o = read_float;
   switch (o) {
     case read_int:
       if (auto v = in.read_int()) {
@@ -75,8 +74,7 @@ bool step(bank::input_stream& in, op o, bool from_memory, std::string& log) {
       }
       break;
     case read_float:
-    case read_secret_float:
-      if (auto v = o == read_float ? in.read_float() : in.read_secret_float()) {
+      if (auto v = in.read_float()) {
         CHECK(std::isfinite(*v));
         log += "f" + bits_of(*v) + ";";
         return true;
