@@ -17,28 +17,19 @@
 
 #include "console/input.h"
 #include "console/output.h"
+#include "fuzz_support.h"
 #include "store/token.h"
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "input_fuzz: %s\n", what);
-  std::abort();
-}
-
-#define CHECK(cond)           \
-  do {                        \
-    if (!(cond)) fail(#cond); \
+#define CHECK(cond)                                       \
+  do {                                                    \
+    if (!(cond)) fuzz_support::fail("input_fuzz", #cond); \
   } while (0)
-
-bank::output_stream& captured() {
-  static bank::output_stream out(-1);
-  return out;
-}
 
 int descriptor() {
   static int fd = ::memfd_create("input-fuzz", MFD_CLOEXEC);
-  if (fd < 0) fail("memfd_create");
+  if (fd < 0) fuzz_support::fail("input_fuzz", "memfd_create");
   return fd;
 }
 
@@ -112,7 +103,7 @@ size_t count_of(std::string_view text, std::string_view part) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  bank::set_output(&captured());
+  bank::set_output(&fuzz_support::captured());
   return 0;
 }
 
@@ -152,9 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0;; ++i) {
     op o = static_cast<op>(ops[i % op_count] % kOps);
     bool got = step(memory, o, true, memory_log);
-    memory_lines += captured().take();
+    memory_lines += fuzz_support::captured().take();
     CHECK(step(chunked, o, false, chunked_log) == got);
-    chunked_lines += captured().take();
+    chunked_lines += fuzz_support::captured().take();
     if (!got) break;
     CHECK(++answers <= non_blank);
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/output.h"
+#include "fuzz_support.h"
 #include "store/account_file.h"
 #include "store/depositor.h"
 #include "store/password.h"
@@ -28,22 +29,10 @@ namespace {
 int home_folder = -1;
 int work_folder = -1;
 
-// Reports a broken invariant and stops: libFuzzer keeps the input that did it.
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "reads_fuzz: %s\n", what);
-  if (home_folder >= 0 && ::fchdir(home_folder) != 0) std::perror("fchdir");
-  std::abort();
-}
-
-#define CHECK(cond)           \
-  do {                        \
-    if (!(cond)) fail(#cond); \
+#define CHECK(cond)                                       \
+  do {                                                    \
+    if (!(cond)) fuzz_support::fail("reads_fuzz", #cond); \
   } while (0)
-
-bank::output_stream& captured() {
-  static bank::output_stream out(-1);
-  return out;
-}
 
 void write_account_file(const uint8_t* data, size_t size) {
   int fd = ::open(bank::kAccountFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -157,12 +146,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::path base = std::filesystem::temp_directory_path();
   if (::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
   std::string pattern = (base / "bank-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fail("no work folder");
+  if (::mkdtemp(pattern.data()) == nullptr) fuzz_support::fail("reads_fuzz", "no work folder");
   home_folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   work_folder = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (home_folder < 0 || work_folder < 0) fail("no work folder");
-  bank::set_output(&captured());
-  if (!bank::init_crypto()) fail("libsodium");
+  if (home_folder < 0 || work_folder < 0) fuzz_support::fail("reads_fuzz", "no work folder");
+  // libFuzzer writes the failing input by a path relative to where it was started.
+  fuzz_support::before_stop = [] {
+    if (::fchdir(home_folder) != 0) std::perror("fchdir");
+  };
+  bank::set_output(&fuzz_support::captured());
+  if (!bank::init_crypto()) fuzz_support::fail("reads_fuzz", "libsodium");
   return 0;
 }
 
@@ -171,9 +164,9 @@ int check_one_input(const uint8_t* data, size_t size);
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (::fchdir(work_folder) != 0) fail("fchdir");
+  if (::fchdir(work_folder) != 0) fuzz_support::fail("reads_fuzz", "fchdir");
   check_one_input(data, size);
-  if (::fchdir(home_folder) != 0) fail("fchdir");
+  if (::fchdir(home_folder) != 0) fuzz_support::fail("reads_fuzz", "fchdir");
   return 0;
 }
 
@@ -184,7 +177,7 @@ int check_one_input(const uint8_t* data, size_t size) {
   write_account_file(data, size);
   bank::depositors& a = table_a();
   int count = bank::reads(a);
-  std::string said = captured().take();
+  std::string said = fuzz_support::captured().take();
 
   CHECK(count == a.count && count >= 0 && count <= bank::kCapacity);
   std::vector<std::string_view> tokens = tokens_of(content);
@@ -225,11 +218,11 @@ int check_one_input(const uint8_t* data, size_t size) {
   // Save what was loaded, then load it again.
   if (!seal_clear_passwords(a)) return 0;
   CHECK(bank::save(a));
-  CHECK(captured().take().empty());
+  CHECK(fuzz_support::captured().take().empty());
   std::string saved = read_account_file();
   bank::depositors& b = table_b();
   CHECK(bank::reads(b) == count);
-  CHECK(captured().take() == said);
+  CHECK(fuzz_support::captured().take() == said);
   CHECK(b.rest == a.rest);
   for (int i = 0; i < count; ++i) {
     const bank::depositor& x = a.records[i];
