@@ -105,6 +105,19 @@ class terminal_session {
 
   pid_t pid() const { return pid_; }
 
+  // Leaves a sub-menu and the main menu: 0, a key at the wait, 0. Gives the wait status.
+  int quit_from_sub_menu() {
+    send("0\r");
+    if (!wait_for_key_wait()) return -1;
+    send("k");
+    if (!expect("请输入您要选择的操作序号，按回车键确认：")) return -1;
+    send("0\r");
+    return wait_exit();
+  }
+
+  // True when the last thing the program wrote puts the colours back.
+  bool ends_with_colour_reset() const { return seen_.ends_with("\x1b[0m"); }
+
  private:
   int master_ = -1;
   int slave_ = -1;
@@ -136,12 +149,7 @@ TEST(Terminal, KeyWaitsTakeOneKeyAndLeaveTypedAheadAnswers) {
   // A key that sends several bytes is one key press.
   t.send("李");
   ASSERT_TRUE(t.expect(kSubPrompt));
-  t.send("0\r");
-  ASSERT_TRUE(t.wait_for_key_wait());
-  t.send("k");
-  ASSERT_TRUE(t.expect(kMainPrompt));
-  t.send("0\r");
-  int status = t.wait_exit();
+  int status = t.quit_from_sub_menu();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // The keys pressed at the waits were never echoed.
@@ -149,8 +157,7 @@ TEST(Terminal, KeyWaitsTakeOneKeyAndLeaveTypedAheadAnswers) {
   EXPECT_EQ(t.everything().find("输入无效"), std::string::npos);
   EXPECT_EQ(t.everything().find('k'), std::string::npos);
   EXPECT_TRUE(line_mode_with_echo(t.mode()));
-  const std::string& all = t.everything();
-  EXPECT_EQ(all.substr(all.size() - 4), "\x1b[0m");
+  EXPECT_TRUE(t.ends_with_colour_reset());
 }
 
 TEST(Terminal, AdministratorPasswordIsNotEchoed) {
@@ -166,12 +173,7 @@ TEST(Terminal, AdministratorPasswordIsNotEchoed) {
   ASSERT_TRUE(t.expect(kSubPrompt));
   EXPECT_EQ(t.everything().find("topsecret"), std::string::npos);
   EXPECT_TRUE(line_mode_with_echo(t.mode()));
-  t.send("0\r");
-  ASSERT_TRUE(t.wait_for_key_wait());
-  t.send(" ");
-  ASSERT_TRUE(t.expect(kMainPrompt));
-  t.send("0\r");
-  int status = t.wait_exit();
+  int status = t.quit_from_sub_menu();
   EXPECT_TRUE(WIFEXITED(status));
 }
 
@@ -188,9 +190,7 @@ TEST(Terminal, ASignalDuringAKeyWaitPutsTheTerminalBack) {
     int status = t.wait_exit();
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(line_mode_with_echo(t.mode()));
-    const std::string& all = t.everything();
-    ASSERT_GE(all.size(), 4u);
-    EXPECT_EQ(all.substr(all.size() - 4), "\x1b[0m");
+    EXPECT_TRUE(t.ends_with_colour_reset());
   }
 }
 

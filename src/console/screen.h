@@ -22,7 +22,4 @@ inline constexpr std::string_view kShortDashes =
 // account file.
 inline constexpr std::string_view kNotSaved = "\t账户文件保存失败，本次操作未生效。";
 
-// The failure line of a login by number and password that matches no record.
-inline constexpr std::string_view kNoSuchAccount = "无此用户信息或密码输入错误!";
-
 }  // namespace bank

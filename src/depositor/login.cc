@@ -9,6 +9,11 @@
 
 namespace bank {
 
+namespace {
+// The same line for an unknown number and a wrong password, so that it tells nothing.
+constexpr std::string_view kNoSuchAccount = "无此用户信息或密码输入错误!";
+}  // namespace
+
 std::optional<int> log_in(depositors& table) {
   std::optional<login> typed = read_login();
   if (!typed) return std::nullopt;
