@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -125,8 +126,15 @@ run_result run_bank(const sandbox& box, std::string_view input, const run_option
       setrlimit(RLIMIT_FSIZE, &limit);
       signal(SIGXFSZ, SIG_IGN);
     }
+    // Opened while still root: the other user may not be able to reach the build folder (a
+    // clone in a folder of mode 0700), but may run the program once it is open.
+    int program = open(bank_binary(), O_RDONLY | O_CLOEXEC);
+    if (program < 0) _exit(127);
     if (options.run_as) {
-      if (setgid(*options.run_as) != 0 || setuid(*options.run_as) != 0) _exit(125);
+      if (setgroups(0, nullptr) != 0 || setgid(*options.run_as) != 0 ||
+          setuid(*options.run_as) != 0) {
+        _exit(125);
+      }
     }
     if (!options.wrapper.empty()) {
       std::vector<char*> argv;
@@ -136,7 +144,9 @@ run_result run_bank(const sandbox& box, std::string_view input, const run_option
       execvp(argv[0], argv.data());
       _exit(127);
     }
-    execl(bank_binary(), "bank", static_cast<char*>(nullptr));
+    char name[] = "bank";
+    char* argv[] = {name, nullptr};
+    fexecve(program, argv, environ);
     _exit(127);
   }
   close(in_fd);
