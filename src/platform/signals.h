@@ -1,0 +1,18 @@
+// Holding back the signals that would end the program, while a file is being changed.
+#pragma once
+
+namespace bank {
+
+// While one lives, the signals that end the program (an interrupt, a hang-up, a termination)
+// are held back; one that arrives meanwhile is delivered when the last of them goes. So Ctrl-C
+// or a closed terminal can neither leave a temporary file behind nor cut a record in half.
+// They nest; only the thread that reads the input makes them.
+class signals_held {
+ public:
+  signals_held();
+  ~signals_held();
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
+};
+
+}  // namespace bank
