@@ -57,7 +57,8 @@ bool sandbox::exists(std::string_view name) const {
 std::vector<std::string> sandbox::entries() const {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-    names.push_back(entry.path().filename().string());
+    std::string name = entry.path().filename().string();
+    if (name != "account.txt.lock") names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -3,6 +3,7 @@
 #include "admin/admin_operations.h"
 #include "admin/text_answer.h"
 #include "console/screen.h"
+#include "login/committing.h"
 #include "login/file_report.h"
 #include "login/login.h"
 #include "store/commit.h"
@@ -27,13 +28,17 @@ void change_holder(console& io) {
     if (!read_text_answer(io, name)) return;
     io.line("\t请输入更改的身份证，按回车键确认：");
     if (!read_text_answer(io, idcard)) return;
-    commit_result result = commit(table, *who, account_change::holder_to(name, idcard));
-    if (result.ok()) {
-      io.line("\t修改账户信息成功！");
-      io.line(kStars);
-      io.line(kDashes);
-    } else {
-      report_not_saved(io, result.io);
+    {
+      committing step(io);
+      commit_result result =
+          commit(table, *who, account_change::holder_to(name, idcard), step.scope());
+      if (result.ok()) {
+        io.line("\t修改账户信息成功！");
+        io.line(kStars);
+        io.line(kDashes);
+      } else {
+        report_failed_commit(io, result);
+      }
     }
     io.pause_screen();
   } while (ask_repeat(io, "\t是否继续修改？\n\t1:是 2：否"));

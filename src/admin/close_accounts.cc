@@ -2,6 +2,7 @@
 // question.
 #include "admin/admin_operations.h"
 #include "console/screen.h"
+#include "login/committing.h"
 #include "login/file_report.h"
 #include "login/login.h"
 #include "store/commit.h"
@@ -17,12 +18,15 @@ void close_accounts(console& io) {
     io.line("请输入要删除储户账号，密码，用空格隔开，按回车键确认:");
     std::optional<account_ref> who = log_in(io, table, {"\t没有找到该储户信息", false});
     if (!who) return;
-    commit_result result = commit(table, *who, account_change::closing());
-    if (result.ok()) {
-      io.line("\t删除账户成功");
-      io.line(kDashes);
-    } else {
-      report_not_saved(io, result.io);
+    {
+      committing step(io);
+      commit_result result = commit(table, *who, account_change::closing(), step.scope());
+      if (result.ok()) {
+        io.line("\t删除账户成功");
+        io.line(kDashes);
+      } else {
+        report_failed_commit(io, result);
+      }
     }
     io.pause_screen();
   } while (ask_repeat(io, "\t是否继续删除？\n\t1:是 2：否"));

@@ -1,11 +1,12 @@
-// Opening an account. The file is opened for appending before the first prompt and held to the
-// end; nothing is loaded, so numbers in use are not refused. A 201st record is refused: no
-// table could ever hold it.
+// Opening an account. Before the first prompt the file must open for appending and have room;
+// the record is appended to the file as it stands at the commit. Nothing is loaded, so numbers
+// in use are not refused. A 201st record is refused: no table could ever hold it.
 #include <optional>
 
 #include "admin/admin_operations.h"
 #include "admin/text_answer.h"
 #include "console/screen.h"
+#include "login/committing.h"
 #include "login/file_report.h"
 #include "store/account_file.h"
 #include "store/commit.h"
@@ -15,21 +16,24 @@ namespace {
 
 constexpr std::string_view kStars = "*********************************************";
 constexpr float kMinimumOpening = 5.0f;
+constexpr std::string_view kFull = "\t账户数量已达上限（200个），不能添加新账户。";
 
 }  // namespace
 
 void open_account(console& io) {
   open_screen(io, "CF");
-  std::optional<file> account_file = open_account_file_for_append();
-  // A file that may be appended to but not read cannot be counted, and no other operation
-  // could load what was added to it: it counts as a file that cannot be opened.
-  std::optional<int> records = account_file ? count_records(*account_file) : std::nullopt;
+  std::optional<int> records;
+  if (std::optional<file> account_file = open_account_file_for_append()) {
+    // A file that may be appended to but not read cannot be counted, and no other operation
+    // could load what was added to it: it counts as a file that cannot be opened.
+    records = count_records(*account_file);
+  }
   if (!records) {
     io.line("用户不存在");
     return;
   }
   if (*records >= kCapacity) {
-    io.line("\t账户数量已达上限（200个），不能添加新账户。");
+    io.line(kFull);
     return;
   }
   io.line(kDashes);
@@ -54,14 +58,21 @@ void open_account(console& io) {
   }
   record.pass = password::in_clear(*pass);
   record.balance = *amount;
-  if (!commit_opening(*account_file, record).ok()) {
-    io.line(kNotSaved);
-    return;
+  {
+    committing step(io);
+    commit_result result = commit_opening(record, step.scope());
+    if (result.what == commit_result::table_full) {
+      io.line(kFull);
+      return;
+    }
+    if (!result.ok()) {
+      io.line(kNotSaved);
+      return;
+    }
+    io.line("\t******  添加成功  ******");
+    io.line(kStars);
+    io.line(kDashes);
   }
-  io.line("\t******  添加成功  ******");
-  io.line(kStars);
-  io.line(kDashes);
-  account_file.reset();
   io.pause_screen();
 }
 

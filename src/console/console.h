@@ -50,6 +50,9 @@ class console {
   // Puts back the colours the program found and writes out everything: its last output.
   void reset_colours();
 
+  // Puts everything written so far on the screen.
+  void flush() { out_.flush(); }
+
   // True once a read has found the end of the input.
   bool input_ended() const { return in_.ended(); }
 

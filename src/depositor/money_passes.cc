@@ -2,6 +2,7 @@
 #include "depositor/money_passes.h"
 
 #include "console/screen.h"
+#include "login/committing.h"
 #include "login/file_report.h"
 #include "login/login.h"
 #include "store/commit.h"
@@ -47,8 +48,10 @@ void show_result(console& io, const money_screen& screen, float amount,
     case commit_result::insufficient_funds:
       io.line("\t对不起，你的余额不足，取款失败。");
       return;
+    case commit_result::account_gone:
+    case commit_result::table_full:
     case commit_result::not_saved:
-      report_not_saved(io, result.io);
+      report_failed_commit(io, result);
       return;
   }
 }
@@ -65,7 +68,10 @@ void run_money_passes(console& io, const money_screen& screen) {
     if (!amount) return;
     account_change change = screen.paying_in ? account_change::deposit_of(*amount)
                                              : account_change::withdrawal_of(*amount);
-    show_result(io, screen, *amount, commit(table, *who, change));
+    {
+      committing step(io);
+      show_result(io, screen, *amount, commit(table, *who, change, step.scope()));
+    }
     io.pause_screen();
   } while (ask_repeat(io, screen.question));
 }

@@ -28,4 +28,12 @@ void report_not_saved(console& io, const io_status& status) {
   io.line(kNotSaved);
 }
 
+void report_failed_commit(console& io, const commit_result& result) {
+  if (result.what == commit_result::account_gone) {
+    io.line(kAccountChanged);
+  } else {
+    report_not_saved(io, result.io);
+  }
+}
+
 }  // namespace bank

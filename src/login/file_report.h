@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "platform/file.h"
 #include "store/account_table.h"
+#include "store/commit.h"
 
 namespace bank {
 
@@ -23,5 +24,12 @@ void report_save_failure(console& io, const io_status& status);
 
 // A change that did not reach the file: the save's line, then kNotSaved.
 void report_not_saved(console& io, const io_status& status);
+
+// The line that stands in for an operation's success lines when another copy closed the account
+// or changed its password after the login.
+inline constexpr std::string_view kAccountChanged = "\t该账户已被修改或删除，本次操作未生效。";
+
+// The lines of a commit that found the account gone or did not reach the file.
+void report_failed_commit(console& io, const commit_result& result);
 
 }  // namespace bank

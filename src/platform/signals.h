@@ -3,10 +3,11 @@
 
 namespace bank {
 
-// While one lives, the signals that end the program (an interrupt, a hang-up, a termination)
-// are held back; one that arrives meanwhile is delivered when the last of them goes. So Ctrl-C
-// or a closed terminal can neither leave a temporary file behind nor cut a record in half.
-// They nest; only the thread that reads the input makes them.
+// While one lives, the signals that end or stop the program (Ctrl-C, Ctrl-\, Ctrl-Z, a hang-up,
+// a termination) are held back; one that arrives meanwhile is delivered when the last of them
+// goes. So none can leave a temporary file behind, cut a record in half, or stop a copy while it
+// holds the lock the others wait for. They nest; only the thread that reads the input makes
+// them.
 class signals_held {
  public:
   signals_held();

@@ -1,10 +1,13 @@
-// The one way a change reaches the account file: an operation says what it decided, and the
-// commit applies it to the record, writes the file and says what came of it. A change that did
-// not reach the file is undone here, so the table always matches the file.
+// The one way a change reaches the account file. An operation says what it decided for the
+// record its login found; the commit takes the folder's lock, loads the file as it stands now,
+// finds that record again, applies the change, rewrites the file, releases the lock and says what
+// came of it. What another copy changed meanwhile is kept, and a change that did not reach the
+// file changes nothing, in the file or in the operation's table.
 #pragma once
 
 #include "platform/file.h"
 #include "store/account_table.h"
+#include "store/commit_scope.h"
 #include "store/lookup.h"
 
 namespace bank {
@@ -31,7 +34,9 @@ struct commit_result {
   enum kind {
     done,
     invalid_amount,      // a negative amount, or a balance past what its type holds
-    insufficient_funds,  // a withdrawal of more than the balance
+    insufficient_funds,  // a withdrawal of more than the balance as it stands now
+    account_gone,        // another copy closed the account or changed its password meanwhile
+    table_full,          // an opening into a file that holds as many records as a table can
     not_saved,           // the file was not written (io says why); nothing changed
   };
   kind what;
@@ -41,10 +46,13 @@ struct commit_result {
   bool ok() const { return what == done; }
 };
 
-// Applies `change` to the record `who` found in `table` and rewrites the file from the table.
-commit_result commit(account_table& table, const account_ref& who, const account_change& change);
+// Applies `change` to the record `who` found, in the file as it stands now. When done, `table`
+// (the operation's own) and `who` follow: the record is updated, or removed for a closing.
+commit_result commit(account_table& table, account_ref& who, const account_change& change,
+                     const commit_scope& scope);
 
-// Appends a newly opened account to the account file, open for appending as `f`.
-commit_result commit_opening(const file& f, const account& record);
+// Appends a newly opened account to the account file, opened afresh and counted again under the
+// lock.
+commit_result commit_opening(const account& record, const commit_scope& scope);
 
 }  // namespace bank

@@ -25,9 +25,12 @@ bool credential_matches(const credential& cred, std::string_view typed) {
   return cred.state == credential::present && text_matches(cred.verifier, typed);
 }
 
-credential_saved save_credential(std::string_view new_password) {
+credential_saved save_credential(std::string_view new_password, const commit_scope& scope) {
   std::optional<std::string> verifier = make_text_verifier(new_password);
   if (!verifier) return {credential_saved::no_verifier, {}};
+  lock_attempt lock = lock_folder(scope);
+  if (!lock.lock) return {credential_saved::not_written, lock.status};
+  if (path_exists(kAdminFile)) return {credential_saved::already_set, {}};
   io_status io = replace_file(kAdminFile, *verifier + "\n");
   if (!io.ok()) return {credential_saved::not_written, io};
   return {credential_saved::done, io};

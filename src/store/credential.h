@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "store/commit_scope.h"
 
 namespace bank {
 
@@ -27,12 +28,18 @@ credential load_credential();
 bool credential_matches(const credential& cred, std::string_view typed);
 
 struct credential_saved {
-  enum kind { done, no_verifier, not_written };
+  enum kind {
+    done,
+    no_verifier,
+    already_set,  // another copy set a password meanwhile; it stays
+    not_written,
+  };
   kind what;
   io_status io;  // when not_written
 };
 
-// Makes the verifier of a new password and writes the credential file atomically.
-credential_saved save_credential(std::string_view new_password);
+// Makes the verifier of a first password and, under the folder's lock, writes the credential
+// file atomically, provided no copy has made one meanwhile.
+credential_saved save_credential(std::string_view new_password, const commit_scope& scope);
 
 }  // namespace bank

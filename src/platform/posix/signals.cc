@@ -18,6 +18,9 @@ signals_held::signals_held() {
   sigaddset(&held, SIGINT);
   sigaddset(&held, SIGTERM);
   sigaddset(&held, SIGHUP);
+  sigaddset(&held, SIGQUIT);
+  // Nor is the program stopped while it holds the lock that every other copy waits for.
+  sigaddset(&held, SIGTSTP);
   sigprocmask(SIG_BLOCK, &held, &before);
 }
 
