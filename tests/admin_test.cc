@@ -80,7 +80,6 @@ const std::string kAskAmount = "\n请输入储户金额，并按回车键确认:
 const std::string kAskAll = kAskNumber + kAskName + kAskIdcard + kAskPassword + kAskAmount;
 const std::string kAdded = "\t******  添加成功  ******\n" + kStars45 + "\n" + kLongDashes + kPause;
 const std::string kTooLittle = "\n 储户金额低于5元,不能添加成功 \n";
-const std::string kCannotOpen = opening(kCF) + "用户不存在\n";
 const std::string kFull = opening(kCF) + "\t账户数量已达上限（200个），不能添加新账户。\n";
 
 // Closing accounts.
@@ -91,7 +90,6 @@ const std::string kRemoved = "\t删除账户成功\n" + kLongDashes + kPause + k
 const std::string kNotFound = "\t没有找到该储户信息\n";
 
 // Enquiry and listing.
-const std::string kHeading = "\t账号 姓名  身份证   余额\n";
 std::string row(const std::string& number, const std::string& name, const std::string& idcard,
                 const std::string& balance) {
   return "\t" + number + " " + name + " " + idcard + " " + balance + "\n";
@@ -103,10 +101,6 @@ std::string found(const std::string& account_row) {
          "\t是否继续查找用户？\n\t1:是 2：否\n";
 }
 const std::string kNoNumber = "\t输入错误\n";
-std::string listing(const std::string& load_lines, const std::string& rows) {
-  return opening(k90) + load_lines + kLongDashes + kHeading + rows + "\t" + std::string(51, '*') +
-         "\n" + kLongDashes;
-}
 
 // Changing holder details.
 const std::string kStars58(58, '*');

@@ -26,7 +26,7 @@ load_result load_accounts(account_table& table);
 io_status save_accounts(account_table& table);
 
 // Opens the account file for appending, creating it (mode 0600) when missing; nothing when it
-// cannot be opened.
+// cannot be opened or is no regular file.
 std::optional<file> open_account_file_for_append();
 
 // Appends one record in the append form, in one write, flushed to the disk; its clear password

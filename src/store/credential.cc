@@ -1,6 +1,7 @@
 // Reading and writing the administrator's credential file.
 #include "store/credential.h"
 
+#include <cerrno>
 #include <optional>
 
 #include "store/password.h"
@@ -9,8 +10,13 @@
 namespace bank {
 
 credential load_credential() {
-  if (!path_exists(kAdminFile)) return {credential::missing, {}};
-  file_content content = read_whole(kAdminFile);
+  opened_file opened = open_regular(kAdminFile, open_purpose::read);
+  if (!opened.f) {
+    // Only a name that holds nothing at all is a missing file; a link that leads nowhere is not.
+    bool missing = opened.status.sys_error == ENOENT;
+    return {missing ? credential::missing : credential::unreadable, {}};
+  }
+  file_content content = read_whole(*opened.f);
   if (!content.status.ok()) return {credential::unreadable, {}};
   const std::string& bytes = content.bytes;
   std::size_t begin = bytes.find_first_not_of(" \t\r\n\v\f");
