@@ -159,7 +159,11 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
   options.file_size_limit = c.file_size_limit;
   if (c.mode) {
     ASSERT_EQ(chmod(box.path("account.txt").c_str(), *c.mode), 0);
-    if (geteuid() == 0) options.run_as = kNobody;
+    if (geteuid() == 0) {
+      options.run_as = kNobody;
+      // The administrator's password is trusted only in a file of the user who runs the program.
+      ASSERT_EQ(chown(box.path("admin.txt").c_str(), kNobody, kNobody), 0);
+    }
   }
   run_result r = run_bank(box, kLogIn + c.input, options);
   ASSERT_TRUE(r.exited) << r.err;

@@ -61,6 +61,9 @@ bool authenticate_admin(console& io) {
       // Never taken for a missing file: that would let anyone set a new password.
       io.line("\t管理员密码文件无法读取，不能进入管理员功能。");
       return false;
+    case credential::untrusted:
+      io.line("\t管理员密码文件的属主或权限不安全，已拒绝使用。");
+      return false;
     case credential::present:
       return check_password(io, cred);
   }

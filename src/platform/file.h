@@ -64,6 +64,10 @@ struct opened_file {
 // the use. Every open of a file the program keeps goes through here.
 opened_file open_regular(const char* path, open_purpose purpose);
 
+// True when the open file belongs to the user running the program and neither its group nor
+// others may write it: only then can no one else have changed what it says.
+bool only_this_user_may_write(const file& f);
+
 // The whole content of a file, or why it could not be read.
 struct file_content {
   io_status status;

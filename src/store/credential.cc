@@ -16,6 +16,7 @@ credential load_credential() {
     bool missing = opened.status.sys_error == ENOENT;
     return {missing ? credential::missing : credential::unreadable, {}};
   }
+  if (!only_this_user_may_write(*opened.f)) return {credential::untrusted, {}};
   file_content content = read_whole(*opened.f);
   if (!content.status.ok()) return {credential::unreadable, {}};
   const std::string& bytes = content.bytes;

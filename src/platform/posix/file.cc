@@ -121,6 +121,12 @@ opened_file open_regular(const char* path, open_purpose purpose) {
   return {io_status{}, file(fd)};
 }
 
+bool only_this_user_may_write(const file& f) {
+  struct stat st;
+  return ::fstat(f.fd(), &st) == 0 && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 file_content read_whole(const char* path) {
   opened_file opened = open_regular(path, open_purpose::read);
   if (!opened.f) return {opened.status, {}};
