@@ -81,6 +81,11 @@ const std::string kAskAll = kAskNumber + kAskName + kAskIdcard + kAskPassword + 
 const std::string kAdded = "\t******  添加成功  ******\n" + kStars45 + "\n" + kLongDashes + kPause;
 const std::string kTooLittle = "\n 储户金额低于5元,不能添加成功 \n";
 const std::string kFull = opening(kCF) + "\t账户数量已达上限（200个），不能添加新账户。\n";
+const std::string kMalformedFile =
+    opening(kCF) + "\t账户文件中有格式错误的记录，不能添加新账户。\n";
+// A record of a file cut short, and one that cannot be read.
+const std::string kUnfinished = "\t1004\n\t钱九\n";
+const std::string kUnreadable = "1004 x y 123456.000000 abc\n";
 
 // Closing accounts.
 const std::string kAskRemove =
@@ -256,6 +261,17 @@ INSTANTIATE_TEST_SUITE_P(
                    .input = "1\n" + kQuit,
                    .screen = kFull + kBack,
                    .after = many(200)},
+        // A load stops at a record it cannot read: a record after it could never be read back.
+        admin_case{.name = "RefusedAfterAMalformedRecord",
+                   .before = kMixed + kUnreadable,
+                   .input = "1\n" + kQuit,
+                   .screen = kMalformedFile + kBack,
+                   .after = kMixed + kUnreadable},
+        admin_case{.name = "RefusedAfterAnUnfinishedRecord",
+                   .before = kMixed + kUnfinished,
+                   .input = "1\n" + kQuit,
+                   .screen = kMalformedFile + kBack,
+                   .after = kMixed + kUnfinished},
         admin_case{.name = "FileThatCannotBeOpened",
                    .before = kMixed,
                    .input = "1\n" + kQuit,
@@ -310,6 +326,13 @@ INSTANTIATE_TEST_SUITE_P(
                    .screen = opening(k1F) + malformed(3) + kAskRemove + kRemoved + kAskRemove +
                              kRemoved + kBack,
                    .after = "1003 x y 123456.000000 abc\n"},
+        // A file cut short: its unfinished last record is reported and kept by the save.
+        admin_case{
+            .name = "KeepsAnUnfinishedLastRecord",
+            .before = saved("1001", "张三", "110101", kClear123456, "1.000000") + kUnfinished,
+            .input = "2\n1001 123456\n2\n" + kQuit,
+            .screen = opening(k1F) + malformed(2) + kAskRemove + kRemoved + kBack,
+            .after = kUnfinished},
         admin_case{.name = "NoFileFindsNothing",
                    .before = std::nullopt,
                    .input = "2\n1001 123456\n" + kQuit,
@@ -361,6 +384,15 @@ INSTANTIATE_TEST_SUITE_P(
                                              row("1003", "赵六", "440404", "5.00")) +
                              kBack,
                    .after = kMixed},
+        admin_case{.name = "ListingOfAFileCutShort",
+                   .before = kMixed + kUnfinished,
+                   .input = "5\n" + kQuit,
+                   .screen = listing(malformed(5), row("1001", "张三", "110101", "100.00") +
+                                                       row("1002", "李四", "220202", "100.55") +
+                                                       row("1001", "王五", "330303", "-5.00") +
+                                                       row("1003", "赵六", "440404", "5.00")) +
+                             kBack,
+                   .after = kMixed + kUnfinished},
         admin_case{.name = "ListingWithoutAFile",
                    .before = std::nullopt,
                    .input = "5\n" + kQuit,

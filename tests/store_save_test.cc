@@ -149,7 +149,10 @@ TEST_F(StoreTest, RecordsPastTheCapacitySurviveASave) {
 
   std::optional<bank::file> f = bank::open_account_file_for_append();
   ASSERT_TRUE(f);
-  EXPECT_EQ(bank::count_records(*f), 203);
+  std::optional<bank::record_census> census = bank::count_records(*f);
+  ASSERT_TRUE(census);
+  EXPECT_EQ(census->readable, 203);
+  EXPECT_TRUE(census->malformed);  // the record being typed
 
   ASSERT_TRUE(bank::save_accounts(table).ok());
   EXPECT_EQ(read_file("account.txt"), content);

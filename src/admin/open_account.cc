@@ -1,6 +1,6 @@
 // Opening an account. The file is opened for appending before the first prompt and held to the
-// end; nothing is loaded, so numbers in use are not refused. A 201st record is refused: no
-// table could ever hold it.
+// end; nothing is loaded, so numbers in use are not refused. A 201st record is refused, and so is
+// a record after one that cannot be read: no load could ever reach it.
 #include <optional>
 
 #include "admin/admin_operations.h"
@@ -23,13 +23,18 @@ void open_account(console& io) {
   std::optional<file> account_file = open_account_file_for_append();
   // A file that may be appended to but not read cannot be counted, and no other operation
   // could load what was added to it: it counts as a file that cannot be opened.
-  std::optional<int> records = account_file ? count_records(*account_file) : std::nullopt;
+  std::optional<record_census> records = account_file ? count_records(*account_file) : std::nullopt;
   if (!records) {
     io.line("用户不存在");
     return;
   }
-  if (*records >= kCapacity) {
+  if (records->readable >= kCapacity) {
     io.line("\t账户数量已达上限（200个），不能添加新账户。");
+    return;
+  }
+  // A load stops at a record it cannot read, so a record added after one could never be read.
+  if (records->malformed) {
+    io.line("\t账户文件中有格式错误的记录，不能添加新账户。");
     return;
   }
   io.line(kDashes);
