@@ -106,6 +106,9 @@ std::string found(const std::string& account_row) {
          "\t是否继续查找用户？\n\t1:是 2：否\n";
 }
 const std::string kNoNumber = "\t输入错误\n";
+// A record whose texts hold a UTF-8 CSI, an escape sequence that erases a line, and a DEL.
+const std::string kControls = saved("9\xc2\x9b", "a\x1b[2Kb", "x\x7fy", kClear123456, "1.000000");
+const std::string kControlsRow = row("9?", "a^[[2Kb", "x^?y", "1.00");
 
 // Changing holder details.
 const std::string kStars58(58, '*');
@@ -370,6 +373,21 @@ INSTANTIATE_TEST_SUITE_P(
                       kAskFind + found(row("1002", "李四", "220202", "100.55")) + kAskFind +
                       found(row("1003", "赵六", "440404", "5.00")) + kAskFind + kNoNumber + kBack,
             .after = kMixed},
+        // Stored bytes that would act on the terminal are shown instead; the file keeps them.
+        admin_case{.name = "EnquiryShowsControlBytesSafely",
+                   .before = kControls,
+                   .input = "4\n9\xc2\x9b\n2\n" + kQuit,
+                   .screen = opening(kE8) + kAskFind + found(kControlsRow) + kBack,
+                   .after = kControls},
+        admin_case{.name = "ListingShowsControlBytesSafely",
+                   .before = kControls + kMixed,
+                   .input = "5\n" + kQuit,
+                   .screen = listing("", kControlsRow + row("1001", "张三", "110101", "100.00") +
+                                             row("1002", "李四", "220202", "100.55") +
+                                             row("1001", "王五", "330303", "-5.00") +
+                                             row("1003", "赵六", "440404", "5.00")) +
+                             kBack,
+                   .after = kControls + kMixed},
         admin_case{.name = "EnquiryWithoutAFile",
                    .before = std::nullopt,
                    .input = "4\n1001\n" + kQuit,

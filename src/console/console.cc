@@ -4,6 +4,7 @@
 #include "console/colours.h"
 #include "platform/terminal.h"
 #include "text/decimal.h"
+#include "text/shown_text.h"
 
 namespace bank {
 namespace {
@@ -20,7 +21,7 @@ void console::write(std::string_view utf8) {
 }
 
 void console::write_stored(std::string_view bytes) {
-  out_.raw(bytes);
+  out_.raw(shown_safely(bytes, !out_.gbk()));
 }
 
 template <typename T, typename Parse>
