@@ -69,7 +69,10 @@ void console::clear_screen() {
 }
 
 void console::set_colours(std::string_view code) {
-  out_.raw(colour_sequence(code));
+  std::string sequence = colour_sequence(code);
+  // A stop gives the terminal its own colours back; a continue writes these again.
+  note_colours(sequence);
+  out_.raw(sequence);
 }
 
 void console::pause_screen() {
@@ -84,6 +87,7 @@ void console::wait_key() {
 }
 
 void console::reset_colours() {
+  note_colours(kColourReset);
   out_.raw(kColourReset);
   out_.flush();
 }
