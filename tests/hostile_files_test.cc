@@ -72,7 +72,7 @@ const hostile_file kHostileFiles[] = {
      [](const std::string& path, const std::string&) { return made(::mkdir(path.c_str(), 0777)); }},
     {"SparseFileJustOverTheLimit",
      [](const std::string& path, const std::string&) {
-       return sparse_file(path, kLargestReadable + 1);
+       return sparse_file(path, kLargestFile + 1);
      }},
     {"SparseFileOf100GB",
      [](const std::string& path, const std::string&) { return sparse_file(path, 100LL << 30); }},
@@ -153,34 +153,36 @@ TEST_P(HostileFile, TheStoreNeverReadsWritesOrReplacesIt) {
   f.expect_unchanged();
 }
 
-const std::string kUnreadableAdmin = "\t管理员密码文件无法读取，不能进入管理员功能。\n";
+// Runs the program in `box` on `input`: it ends well, soon (a hang shows as a time-out), having
+// shown `screen`.
+void expect_run(const sandbox& box, std::string_view input, const std::string& screen) {
+  run_options options;
+  options.timeout_seconds = 20;
+  run_result r = run_bank(box, input, options);
+  EXPECT_FALSE(r.timed_out) << "hangs";
+  EXPECT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, screen);
+}
 
 TEST_P(HostileFile, AsTheAccountFileTheProgramCannotOpenIt) {
   hostile_folders f;
   f.box.write_file(kAdminFile, admin_file_for("pw"));
   if (!f.make(GetParam(), {kAccountFile})) GTEST_SKIP() << "cannot be made here";
-  run_options options;
-  options.timeout_seconds = 20;
   // The listing, then an opening.
-  run_result r = run_bank(f.box, "2\npw\n5\n1\n0\n0\n", options);
-  ASSERT_TRUE(r.exited) << (r.timed_out ? "hangs" : r.err);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, kStart + kClear + kAskAdmin + kManageEntry + listing(kLoadFailed, "") +
-                       kManageMenu + kCannotOpen + kManageMenu + kMainAgain + kReset);
+  expect_run(f.box, "2\npw\n5\n1\n0\n0\n",
+             kStart + kClear + kAskAdmin + kManageEntry + listing(kLoadFailed, "") + kManageMenu +
+                 kCannotOpen + kManageMenu + kMainAgain + kReset);
   f.expect_unchanged();
 }
 
 TEST_P(HostileFile, AsTheAdministratorsFileTheProgramCannotReadIt) {
   hostile_folders f;
   if (!f.make(GetParam(), {kAdminFile})) GTEST_SKIP() << "cannot be made here";
-  run_options options;
-  options.timeout_seconds = 20;
-  run_result r = run_bank(f.box, "2\n0\n", options);
-  ASSERT_TRUE(r.exited) << (r.timed_out ? "hangs" : r.err);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, kStart + kClear + kUnreadableAdmin + kMainAgain + kReset);
+  expect_run(
+      f.box, "2\n0\n",
+      kStart + kClear + "\t管理员密码文件无法读取，不能进入管理员功能。\n" + kMainAgain + kReset);
   f.expect_unchanged();
 }
 
@@ -190,10 +192,10 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFile, ::testing::ValuesIn(kHostileFiles),
 // The limit refuses only what is past it.
 TEST(FileSizeLimit, AFileOfExactlyTheLimitIsRead) {
   sandbox box;
-  ASSERT_EQ(sparse_file(box.path(kAccountFile), kLargestReadable), 0);
+  ASSERT_EQ(sparse_file(box.path(kAccountFile), kLargestFile), 0);
   file_content content = read_whole(box.path(kAccountFile).c_str());
   ASSERT_TRUE(content.status.ok());
-  EXPECT_EQ(content.bytes.size(), static_cast<size_t>(kLargestReadable));
+  EXPECT_EQ(content.bytes.size(), static_cast<size_t>(kLargestFile));
   EXPECT_TRUE(content.bytes.starts_with(kRecords));
 }
 

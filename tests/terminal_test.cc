@@ -196,6 +196,15 @@ class terminal_session {
     return wait_exit();
   }
 
+  // Answers both questions of the administrator's password set-up with `password`; true once
+  // the administrator menu asks for a choice.
+  bool finish_admin_set_up(const std::string& password) {
+    send(password + "\r");
+    if (!expect("请再次输入管理员密码：")) return false;
+    send(password + "\r");
+    return expect("管理员密码设置成功！") && expect("请输入后，按回车键确认：");
+  }
+
   // True when the last thing the program wrote puts the colours back.
   bool ends_with_colour_reset() const { return seen_.ends_with("\x1b[0m"); }
 
@@ -258,11 +267,7 @@ TEST(Terminal, AdministratorPasswordIsNotEchoed) {
   ASSERT_TRUE(t.expect(kMainPrompt));
   t.send("2\r");
   ASSERT_TRUE(t.expect("请设置管理员密码："));
-  t.send("topsecret\r");
-  ASSERT_TRUE(t.expect("请再次输入管理员密码："));
-  t.send("topsecret\r");
-  ASSERT_TRUE(t.expect("管理员密码设置成功！"));
-  ASSERT_TRUE(t.expect(kSubPrompt));
+  ASSERT_TRUE(t.finish_admin_set_up("topsecret"));
   EXPECT_EQ(t.everything().find("topsecret"), std::string::npos);
   EXPECT_TRUE(line_mode_with_echo(t.mode()));
   int status = t.quit_from_sub_menu();
@@ -319,11 +324,7 @@ TEST(Terminal, AStopGivesTheTerminalBackAndFgTakesItAgain) {
     EXPECT_TRUE(t.wait_for_mode(c.in_mode));
     EXPECT_TRUE(t.expect(kMainColours, 5s));
     if (c.in_mode == hidden_line) {
-      t.send("topsecret\r");
-      ASSERT_TRUE(t.expect("请再次输入管理员密码："));
-      t.send("topsecret\r");
-      ASSERT_TRUE(t.expect("管理员密码设置成功！"));
-      ASSERT_TRUE(t.expect(kSubPrompt));
+      ASSERT_TRUE(t.finish_admin_set_up("topsecret"));
       EXPECT_EQ(t.everything().find("topsecret"), std::string::npos);
       int status = t.quit_from_sub_menu();
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

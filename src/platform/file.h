@@ -41,12 +41,11 @@ class file {
 
 // The largest file that is ever opened. A full table is under 40 KB and the records past the
 // 200th are kept in memory, so a larger file is no account file: it is refused, not read.
-inline constexpr long long kLargestReadable = 64LL * 1024 * 1024;
+inline constexpr long long kLargestFile = 64LL * 1024 * 1024;
 
 // What a file is opened for.
 enum class open_purpose {
   read,    // reading
-  write,   // writing, and only a file that exists
   append,  // reading and appending, created with exactly mode 0600 (whatever the umask) when
            // missing; a file that may be appended to but not read is opened for appending alone
 };
@@ -57,11 +56,12 @@ struct opened_file {
   std::optional<file> f;  // there exactly when the status is done
 };
 
-// Opens `path` provided it is a regular file of at most kLargestReadable bytes. A symbolic link
+// Opens `path` provided it is a regular file of at most kLargestFile bytes. A symbolic link
 // is never followed, the open never waits (a FIFO without a writer), and a FIFO, a device, a
 // folder or a larger file in the file's place is closed again unread and unwritten. The type is
 // checked on the open descriptor, so nothing can be put in the file's place between the check and
-// the use. Every open of a file the program keeps goes through here.
+// the use. Every file the program keeps is opened by this rule, and replace_file checks the
+// file it replaces by it too.
 opened_file open_regular(const char* path, open_purpose purpose);
 
 // True when the open file belongs to the user running the program and neither its group nor
@@ -77,7 +77,7 @@ struct file_content {
 // The whole content of the regular file at `path` (opened for reading as open_regular does).
 file_content read_whole(const char* path);
 
-// The whole content of an open file, read from its start; one larger than kLargestReadable is
+// The whole content of an open file, read from its start; one larger than kLargestFile is
 // refused (cannot_open).
 file_content read_whole(const file& f);
 

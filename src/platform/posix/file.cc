@@ -36,10 +36,10 @@ int refuse(int fd, int error) {
 }
 
 bool too_large(long long size) {
-  return size > kLargestReadable;
+  return size > kLargestFile;
 }
 
-// Opens `path` with `flags` when it is a regular file no larger than kLargestReadable, and gives
+// Opens `path` with `flags` when it is a regular file no larger than kLargestFile, and gives
 // its descriptor, its status in `st`; -1 with the error number otherwise. O_NOFOLLOW refuses a
 // symbolic link (ELOOP) rather than follow it; O_NONBLOCK keeps a FIFO without a writer from
 // holding the open; O_NOCTTY keeps a terminal device from becoming the program's own. The type
@@ -110,9 +110,6 @@ opened_file open_regular(const char* path, open_purpose purpose) {
     case open_purpose::read:
       fd = open_checked(path, O_RDONLY, st);
       break;
-    case open_purpose::write:
-      fd = open_checked(path, O_WRONLY, st);
-      break;
     case open_purpose::append:
       fd = open_for_append(path, st);
       break;
@@ -145,7 +142,7 @@ file_content read_whole(const file& f) {
     if (used == content.size()) {
       // A file that grows while it is read is held to the same limit.
       if (too_large(static_cast<long long>(used))) return {refused, {}};
-      content.resize(std::min<std::size_t>(content.size() * 2, kLargestReadable + 1));
+      content.resize(std::min<std::size_t>(content.size() * 2, kLargestFile + 1));
     }
     ssize_t n =
         ::pread(f.fd(), content.data() + used, content.size() - used, static_cast<off_t>(used));
