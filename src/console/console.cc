@@ -4,6 +4,7 @@
 #include "console/colours.h"
 #include "platform/terminal.h"
 #include "text/decimal.h"
+#include "text/shown_text.h"
 
 namespace bank {
 namespace {
@@ -20,7 +21,7 @@ void console::write(std::string_view utf8) {
 }
 
 void console::write_stored(std::string_view bytes) {
-  out_.raw(bytes);
+  out_.raw(shown_safely(bytes, !out_.gbk()));
 }
 
 template <typename T, typename Parse>
@@ -68,7 +69,10 @@ void console::clear_screen() {
 }
 
 void console::set_colours(std::string_view code) {
-  out_.raw(colour_sequence(code));
+  std::string sequence = colour_sequence(code);
+  // A stop gives the terminal its own colours back; a continue writes these again.
+  note_colours(sequence);
+  out_.raw(sequence);
 }
 
 void console::pause_screen() {
@@ -83,6 +87,7 @@ void console::wait_key() {
 }
 
 void console::reset_colours() {
+  note_colours(kColourReset);
   out_.raw(kColourReset);
   out_.flush();
 }

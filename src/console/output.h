@@ -17,6 +17,8 @@ class output_stream {
 
   void text(std::string_view utf8);  // the program's own text (UTF-8 in the source)
   void raw(std::string_view bytes);  // bytes as stored, no conversion
+  // True when the program's texts are converted to GBK; the output is UTF-8 otherwise.
+  bool gbk() const { return gbk_; }
   void flush();
   // True when the output is a terminal a person reads (not a file, a pipe or memory).
   bool to_terminal() const { return to_terminal_; }

@@ -14,9 +14,9 @@ constexpr int kQuietSealing = 10;
 // that the screen afterwards reads as if it had never been there. Nothing on a file or a pipe.
 void show_sealing(console& io, const seal_progress& p) {
   if (p.total <= kQuietSealing || !io.output_to_terminal()) return;
-  io.write_stored("\r");
+  io.write("\r");
   if (p.over) {
-    io.write_stored("\x1b[2K");
+    io.write("\x1b[2K");
   } else {
     io.write(kUpgrading);
     io.write(std::to_string(p.done) + "/" + std::to_string(p.total));

@@ -8,7 +8,7 @@
 
 int main() {
   using namespace bank;
-  install_exit_handlers(kColourReset);
+  install_signal_handlers(kColourReset);
   input_stream in(0);
   output_stream out(1, terminal_uses_gbk());
   console io(in, out);
