@@ -1,0 +1,165 @@
+// Exact amounts of money: the decimal syntax read digit by digit into millionths, and the two
+// written forms built digit by digit from them.
+#include "text/money.h"
+
+namespace bank {
+namespace {
+
+constexpr std::uint64_t kMostMagnitude = std::numeric_limits<std::int64_t>::max();
+constexpr std::uint64_t kLeastMagnitude = kMostMagnitude + 1;  // of the least amount
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::size_t skip_digits(std::string_view t, std::size_t i) {
+  while (i < t.size() && is_digit(t[i])) ++i;
+  return i;
+}
+
+// A decimal number at the start of a text, cut where the syntax puts its parts.
+struct number_parts {
+  std::size_t length = 0;  // 0 when the text does not begin with a number
+  bool negative = false;
+  std::string_view whole;     // the digits before the point
+  std::string_view fraction;  // the digits after it
+  std::string_view exponent;  // its optional sign and digits; empty when there is none
+};
+
+number_parts scan_number(std::string_view t) {
+  number_parts n;
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) n.negative = t[i++] == '-';
+  std::size_t end = skip_digits(t, i);
+  n.whole = t.substr(i, end - i);
+  if (end < t.size() && t[end] == '.') {
+    std::size_t fraction_end = skip_digits(t, end + 1);
+    n.fraction = t.substr(end + 1, fraction_end - end - 1);
+    end = fraction_end;
+  }
+  if (n.whole.empty() && n.fraction.empty()) return number_parts{};
+  if (end < t.size() && (t[end] == 'e' || t[end] == 'E')) {
+    std::size_t sign_end = end + 1;
+    if (sign_end < t.size() && (t[sign_end] == '+' || t[sign_end] == '-')) ++sign_end;
+    std::size_t exponent_end = skip_digits(t, sign_end);
+    // An exponent without digits is not part of the number.
+    if (exponent_end > sign_end) {
+      n.exponent = t.substr(end + 1, exponent_end - end - 1);
+      end = exponent_end;
+    }
+  }
+  n.length = end;
+  return n;
+}
+
+// The exponent's value, held within +-`bound`: any exponent beyond that already puts the first
+// digit too far from the point to matter, and the cap keeps the work in proportion to the text.
+std::int64_t exponent_value(std::string_view exponent, std::int64_t bound) {
+  if (exponent.empty()) return 0;
+  bool negative = exponent[0] == '-';
+  if (exponent[0] == '+' || exponent[0] == '-') exponent.remove_prefix(1);
+  std::int64_t value = 0;
+  for (char c : exponent) {
+    value = value * 10 + (c - '0');
+    if (value > bound) {
+      value = bound;
+      break;
+    }
+  }
+  return negative ? -value : value;
+}
+
+// The value of a whole number, rounded once to millionths, half away from zero; nothing when it
+// does not fit.
+std::optional<money> value_of(const number_parts& n) {
+  // Think of the digits as one string, whole then fraction. The number in millionths has its
+  // point after `point` of them: the digits before it are the integer, the one after it decides
+  // the rounding, and any digits past the string's end are zeros.
+  const std::string_view whole = n.whole;
+  const std::string_view fraction = n.fraction;
+  const auto digit_count = static_cast<std::int64_t>(whole.size() + fraction.size());
+  auto digit = [&](std::int64_t i) -> unsigned {
+    if (i < 0 || i >= digit_count) return 0;
+    auto at = static_cast<std::size_t>(i);
+    return static_cast<unsigned>((at < whole.size() ? whole[at] : fraction[at - whole.size()]) -
+                                 '0');
+  };
+  // Beyond this bound either the first digit lands more than 19 places before the point, which
+  // no nonzero number survives, or every digit lands after the one that decides the rounding.
+  const std::int64_t bound = digit_count + 32;
+  const std::int64_t point =
+      static_cast<std::int64_t>(whole.size()) + exponent_value(n.exponent, bound) + 6;
+
+  const std::uint64_t limit = n.negative ? kLeastMagnitude : kMostMagnitude;
+  std::uint64_t magnitude = 0;
+  for (std::int64_t i = 0; i < point; ++i) {
+    // Past the digits only zeros follow, and zeros after nothing but zeros stay zero.
+    if (i >= digit_count && magnitude == 0) break;
+    unsigned d = digit(i);
+    if (magnitude > (limit - d) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + d;
+  }
+  if (digit(point) >= 5) {
+    if (magnitude == limit) return std::nullopt;
+    ++magnitude;
+  }
+  // Conversion to a signed type wraps since C++20, so the least amount needs no special case.
+  std::uint64_t bits = n.negative ? 0 - magnitude : magnitude;
+  return money::from_micros(static_cast<std::int64_t>(bits));
+}
+
+// Written without negating the amount, which the least one could not survive.
+std::uint64_t magnitude_of(std::int64_t micros) {
+  auto bits = static_cast<std::uint64_t>(micros);
+  return micros < 0 ? 0 - bits : bits;
+}
+
+// `value` in decimal, at least `width` digits, zeros in front.
+void prepend_digits(money_text& text, std::uint64_t value, int width) {
+  do {
+    text.prepend(static_cast<char>('0' + value % 10));
+    value /= 10;
+    --width;
+  } while (value != 0 || width > 0);
+}
+
+}  // namespace
+
+std::optional<money> parse_money(std::string_view token) {
+  number_parts n = scan_number(token);
+  if (n.length == 0 || n.length != token.size()) return std::nullopt;
+  return value_of(n);
+}
+
+std::optional<parsed_money> parse_money_prefix(std::string_view token) {
+  number_parts n = scan_number(token);
+  if (n.length == 0) return std::nullopt;
+  std::optional<money> value = value_of(n);
+  if (!value) return std::nullopt;
+  return parsed_money{*value, n.length};
+}
+
+money_text six_decimals(money amount) {
+  std::uint64_t magnitude = magnitude_of(amount.micros());
+  money_text text;
+  prepend_digits(text, magnitude % money::kMicrosPerYuan, 6);
+  text.prepend('.');
+  prepend_digits(text, magnitude / money::kMicrosPerYuan, 1);
+  if (amount.micros() < 0) text.prepend('-');
+  return text;
+}
+
+money_text two_decimals(money amount) {
+  constexpr std::uint64_t kMicrosPerCent = money::kMicrosPerYuan / 100;
+  std::uint64_t magnitude = magnitude_of(amount.micros());
+  std::uint64_t cents = magnitude / kMicrosPerCent;
+  if (magnitude % kMicrosPerCent >= kMicrosPerCent / 2) ++cents;
+  money_text text;
+  prepend_digits(text, cents % 100, 2);
+  text.prepend('.');
+  prepend_digits(text, cents / 100, 1);
+  if (amount.micros() < 0 && cents != 0) text.prepend('-');
+  return text;
+}
+
+}  // namespace bank
