@@ -93,8 +93,6 @@ std::optional<money> value_of(const number_parts& n) {
   const std::uint64_t limit = n.negative ? kLeastMagnitude : kMostMagnitude;
   std::uint64_t magnitude = 0;
   for (std::int64_t i = 0; i < point; ++i) {
-    // Past the digits only zeros follow, and zeros after nothing but zeros stay zero.
-    if (i >= digit_count && magnitude == 0) break;
     unsigned d = digit(i);
     if (magnitude > (limit - d) / 10) return std::nullopt;
     magnitude = magnitude * 10 + d;
