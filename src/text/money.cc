@@ -112,16 +112,15 @@ std::uint64_t magnitude_of(std::int64_t micros) {
   return micros < 0 ? 0 - bits : bits;
 }
 
-// `value` in decimal, at least `width` digits, zeros in front.
-void prepend_digits(money_text& text, std::uint64_t value, int width) {
+}  // namespace
+
+void money_text::prepend_digits(std::uint64_t value, int width) {
   do {
-    text.prepend(static_cast<char>('0' + value % 10));
+    prepend(static_cast<char>('0' + value % 10));
     value /= 10;
     --width;
   } while (value != 0 || width > 0);
 }
-
-}  // namespace
 
 std::optional<money> parse_money(std::string_view token) {
   number_parts n = scan_number(token);
@@ -140,9 +139,9 @@ std::optional<parsed_money> parse_money_prefix(std::string_view token) {
 money_text six_decimals(money amount) {
   std::uint64_t magnitude = magnitude_of(amount.micros());
   money_text text;
-  prepend_digits(text, magnitude % money::kMicrosPerYuan, 6);
+  text.prepend_digits(magnitude % money::kMicrosPerYuan, 6);
   text.prepend('.');
-  prepend_digits(text, magnitude / money::kMicrosPerYuan, 1);
+  text.prepend_digits(magnitude / money::kMicrosPerYuan, 1);
   if (amount.micros() < 0) text.prepend('-');
   return text;
 }
@@ -153,9 +152,9 @@ money_text two_decimals(money amount) {
   std::uint64_t cents = magnitude / kMicrosPerCent;
   if (magnitude % kMicrosPerCent >= kMicrosPerCent / 2) ++cents;
   money_text text;
-  prepend_digits(text, cents % 100, 2);
+  text.prepend_digits(cents % 100, 2);
   text.prepend('.');
-  prepend_digits(text, cents / 100, 1);
+  text.prepend_digits(cents / 100, 1);
   if (amount.micros() < 0 && cents != 0) text.prepend('-');
   return text;
 }

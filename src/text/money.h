@@ -72,10 +72,13 @@ class money_text {
  public:
   std::string_view view() const { return {chars_ + start_, sizeof chars_ - start_}; }
 
-  // The forms write from the last digit back to the sign.
-  void prepend(char c) { chars_[--start_] = c; }
-
  private:
+  // Only the two forms write, from the last digit back to the sign; they know the length.
+  friend money_text six_decimals(money amount);
+  friend money_text two_decimals(money amount);
+  void prepend(char c) { chars_[--start_] = c; }
+  void prepend_digits(std::uint64_t value, int width);  // at least `width` digits
+
   char chars_[24] = {};
   std::size_t start_ = sizeof chars_;
 };
