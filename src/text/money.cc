@@ -2,55 +2,13 @@
 // written forms built digit by digit from them.
 #include "text/money.h"
 
+#include "text/decimal.h"
+
 namespace bank {
 namespace {
 
 constexpr std::uint64_t kMostMagnitude = std::numeric_limits<std::int64_t>::max();
 constexpr std::uint64_t kLeastMagnitude = kMostMagnitude + 1;  // of the least amount
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-std::size_t skip_digits(std::string_view t, std::size_t i) {
-  while (i < t.size() && is_digit(t[i])) ++i;
-  return i;
-}
-
-// A decimal number at the start of a text, cut where the syntax puts its parts.
-struct number_parts {
-  std::size_t length = 0;  // 0 when the text does not begin with a number
-  bool negative = false;
-  std::string_view whole;     // the digits before the point
-  std::string_view fraction;  // the digits after it
-  std::string_view exponent;  // its optional sign and digits; empty when there is none
-};
-
-number_parts scan_number(std::string_view t) {
-  number_parts n;
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) n.negative = t[i++] == '-';
-  std::size_t end = skip_digits(t, i);
-  n.whole = t.substr(i, end - i);
-  if (end < t.size() && t[end] == '.') {
-    std::size_t fraction_end = skip_digits(t, end + 1);
-    n.fraction = t.substr(end + 1, fraction_end - end - 1);
-    end = fraction_end;
-  }
-  if (n.whole.empty() && n.fraction.empty()) return number_parts{};
-  if (end < t.size() && (t[end] == 'e' || t[end] == 'E')) {
-    std::size_t sign_end = end + 1;
-    if (sign_end < t.size() && (t[sign_end] == '+' || t[sign_end] == '-')) ++sign_end;
-    std::size_t exponent_end = skip_digits(t, sign_end);
-    // An exponent without digits is not part of the number.
-    if (exponent_end > sign_end) {
-      n.exponent = t.substr(end + 1, exponent_end - end - 1);
-      end = exponent_end;
-    }
-  }
-  n.length = end;
-  return n;
-}
 
 // The exponent's value, held within +-`bound`: any exponent beyond that already puts the first
 // digit too far from the point to matter, and the cap keeps the work in proportion to the text.
@@ -71,7 +29,7 @@ std::int64_t exponent_value(std::string_view exponent, std::int64_t bound) {
 
 // The value of a whole number, rounded once to millionths, half away from zero; nothing when it
 // does not fit.
-std::optional<money> value_of(const number_parts& n) {
+std::optional<money> value_of(const decimal_parts& n) {
   // Think of the digits as one string, whole then fraction. The number in millionths has its
   // point after `point` of them: the digits before it are the integer, the one after it decides
   // the rounding, and any digits past the string's end are zeros.
@@ -123,13 +81,13 @@ void money_text::prepend_digits(std::uint64_t value, int width) {
 }
 
 std::optional<money> parse_money(std::string_view token) {
-  number_parts n = scan_number(token);
+  decimal_parts n = split_decimal(token);
   if (n.length == 0 || n.length != token.size()) return std::nullopt;
   return value_of(n);
 }
 
 std::optional<parsed_money> parse_money_prefix(std::string_view token) {
-  number_parts n = scan_number(token);
+  decimal_parts n = split_decimal(token);
   if (n.length == 0) return std::nullopt;
   std::optional<money> value = value_of(n);
   if (!value) return std::nullopt;
