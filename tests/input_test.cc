@@ -1,8 +1,9 @@
-// The token reader behind every prompt: what "%d", "%f" and "%s" take from the stream, what
-// they leave for the next read, and how a token that is not a number is dropped.
+// The token reader behind every prompt: what "%d", "%f", an amount and "%s" take from the
+// stream, what they leave for the next read, and how a token that is not a number is dropped.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
@@ -94,6 +95,49 @@ INSTANTIATE_TEST_SUITE_P(
                       float_case{"nan inf -inf 1e39 3", 3.0f, 4, {}},
                       float_case{". e5 8", 8.0f, 2, {}}, float_case{"1e-50", 0.0f, 0, {}},
                       float_case{"nan", std::nullopt, 1, {}}));
+
+struct amount_case {
+  const char* input;
+  std::optional<std::int64_t> micros;  // the amount in millionths of a yuan
+  int refusals;
+  std::optional<std::string> next_token;
+};
+
+class ReadAmount : public ReaderTest, public ::testing::WithParamInterface<amount_case> {};
+
+TEST_P(ReadAmount, TakesAnAmountRoundedToTheMillionthAndLeavesTheRest) {
+  const amount_case& c = GetParam();
+  input_stream in{std::string(c.input)};
+  console io(in, screen);
+  std::optional<money> got = io.read_amount();
+  ASSERT_EQ(got.has_value(), c.micros.has_value());
+  if (got) {
+    EXPECT_EQ(got->micros(), *c.micros);
+  }
+  std::string expected_lines;
+  for (int i = 0; i < c.refusals; ++i) expected_lines += kRefused;
+  EXPECT_EQ(screen.take(), expected_lines);
+  EXPECT_EQ(in.read_token(), c.next_token);
+}
+
+// The syntax and the refusals of "%f"; the value is exact, and numbers beyond the range of
+// money are refused like the ones no 32-bit value holds.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadAmount,
+    ::testing::Values(amount_case{"100.55", 100'550'000, 0, std::nullopt},
+                      amount_case{"1.5e3 z", 1'500'000'000, 0, "z"},
+                      amount_case{".5", 500'000, 0, {}}, amount_case{"-4.99", -4'990'000, 0, {}},
+                      amount_case{"16777217", 16'777'217'000'000, 0, {}},
+                      amount_case{"1e", 1'000'000, 0, "e"}, amount_case{"0x10", 0, 0, "x10"},
+                      amount_case{"7yuan", 7'000'000, 0, "yuan"},
+                      // More than six decimals: rounded once, halves away from zero.
+                      amount_case{"0.0000005", 1, 0, {}},
+                      amount_case{"2.6749995", 2'675'000, 0, {}},
+                      amount_case{"-0.0000015x", -2, 0, "x"}, amount_case{"1e-50", 0, 0, {}},
+                      amount_case{"9223372036854.775807", INT64_MAX, 0, {}},
+                      amount_case{"nan inf 1e39 9223372036854.775808 1e13 3", 3'000'000, 5, {}},
+                      amount_case{"-9223372036854.775809 -1", -1'000'000, 1, {}},
+                      amount_case{"nan", std::nullopt, 1, {}}));
 
 TEST_F(ReaderTest, LoginTakesNumberAndPasswordOnOneLineOrTwo) {
   for (const char* text : {"1001 123456\n", "1001\n\n123456\n"}) {
