@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .before = std::nullopt,
                    .input = "1\n8001\n周八\n660606\n1\n100.55\n" + kQuit,
                    .screen = kAddTop + kAskAll + kAdded + kBack,
-                   .after = appended("8001", "周八", "660606", kV, "100.550003"),
+                   .after = appended("8001", "周八", "660606", kV, "100.550000"),
                    .sealed = {{0, 1}}},
         admin_case{.name = "RefusesJustBelowFiveYuan",
                    .before = kMixed,

@@ -217,12 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
         },
         depositor_case{
             .name = "DepositPastTheLargestBalanceIsRefused",
-            .file_before = "\n1001 zhang 110101 123456.000000 "
-                           "300000000000000000000000000000000000000.000000\n",
-            .input = "1\n1\n1001 123456\n3e38\n2\n0\n0\n",
+            .file_before = "\n1001 zhang 110101 123456.000000 9223372036854.775807\n",
+            .input = "1\n1\n1001 123456\n0.000001\n2\n0\n0\n",
             .expected = session({kDepositHeader + deposit_pass(kInvalidAmount)}),
-            .file_after = "\n1001 zhang 110101 123456.000000 "
-                          "300000000000000000000000000000000000000.000000\n",
+            .file_after = "\n1001 zhang 110101 123456.000000 9223372036854.775807\n",
         },
         depositor_case{
             .name = "Withdrawal",
@@ -364,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A failed save is undone in the table too: the next pass's save, which succeeds, holds only its
 // own deposit. The size limit lets a file with a short balance through but not one with a balance
-// of 31 digits.
+// of 19 digits.
 TEST(DepositorFailedSave, IsUndoneInTheTable) {
   ASSERT_TRUE(init_crypto());
   password sample = password::in_clear(123456);
@@ -375,7 +373,7 @@ TEST(DepositorFailedSave, IsUndoneInTheTable) {
 
   sandbox box;
   box.write_file("account.txt", before);
-  run_result r = run_bank(box, "1\n1\n1001 123456\n1e30\n1\n10\n2\n0\n0\n", size_limit(fits + 8));
+  run_result r = run_bank(box, "1\n1\n1001 123456\n9e12\n1\n10\n2\n0\n0\n", size_limit(fits + 8));
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, session({kDepositHeader + deposit_pass(kWriteFailed + kNotSaved) +

@@ -86,7 +86,7 @@ TEST_F(StoreTest, ClearPasswordInTheFileMatchesAndBecomesAVerifierAtTheNextSave)
 }
 
 TEST_F(StoreTest, AppendGivesANewPasswordItsVerifier) {
-  bank::account r = record("1001", "a", "b", 5);
+  bank::account r = record("1001", "a", "b", bank::money::yuan(5));
   r.pass = bank::password::in_clear(654321);
   std::optional<bank::file> f = bank::open_account_file_for_append();
   ASSERT_TRUE(f);

@@ -31,7 +31,7 @@ bank::account_table loaded_from(const std::string& content) {
 TEST_F(StoreTest, SaveThatFailsToWriteLeavesTheOldFileWhole) {
   const std::string before = saved_line("1001") + saved_line("1002");
   bank::account_table table = loaded_from(before);
-  table[0].balance = 2;
+  table[0].balance = bank::money::yuan(2);
   int code = in_child([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{64, 64};
@@ -56,7 +56,7 @@ TEST_F(StoreTest, AppendThatFailsMidwayLeavesTheFileAtItsOldLength) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     std::optional<bank::file> f = bank::open_account_file_for_append();
     if (!f) return 11;
-    bank::account r = record("1002", "name", "id", 1);
+    bank::account r = record("1002", "name", "id", bank::money::yuan(1));
     return bank::append_account(*f, r).ok() ? 1 : 0;
   });
   EXPECT_EQ(code, 0) << "1: append reported success";
