@@ -86,10 +86,10 @@ class walk {
             if (tokens_.last == "0") at = main_menu;
           } else if (pick < 40) {
             put("1");
-            money(true);
+            money_passes(true);
           } else if (pick < 70) {
             put("2");
-            money(false);
+            money_passes(false);
           } else if (pick < 85) {
             put("3");
             find();
@@ -349,7 +349,7 @@ class walk {
     return -1;
   }
 
-  void money(bool deposit) {
+  void money_passes(bool deposit) {
     int at = login();
     if (at < 0) return;
     do {
