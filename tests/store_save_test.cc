@@ -125,6 +125,11 @@ TEST_F(StoreTest, MalformedRecordStopsTheLoadAndSurvivesASave) {
   } cases[] = {
       {"balance with a letter", saved_line("1003", "12a")},
       {"balance too large", saved_line("1003", "1e39")},
+      // Beyond the range of money, which a 32-bit value may still hold: never rounded or cut.
+      {"balance a millionth past the largest", saved_line("1003", "9223372036854.775808")},
+      {"balance a millionth past the least", saved_line("1003", "-9223372036854.775809")},
+      {"balance rounding past the largest", saved_line("1003", "9223372036854.7758075")},
+      {"balance 3e38", saved_line("1003", "3e38")},
       {"balance a lone point", saved_line("1003", ".")},
       {"balance two points", saved_line("1003", "1.2.3")},
       {"balance exponent without digits", saved_line("1003", "1e")},
