@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .screen = kAddTop + kAskAll + kAdded + kBack,
                    .after = appended("8001", "周八", "660606", kV, "100.550000"),
                    .sealed = {{0, 1}}},
-        // The typed amount exactly, which a 32-bit value would have written 131072.007812; five
+        // The typed amount exactly, which a 32-bit value would have written 131072.015625; five
         // yuan less half a millionth rounds to five.
         admin_case{.name = "OpensWithTheExactTypedAmount",
                    .before = std::nullopt,
