@@ -19,30 +19,40 @@ namespace {
 
 const std::string kRefused = "\t输入无效，请输入一个数字：\n";
 
+// One answer read from an input: what the read gives, how many tokens it refuses first, and
+// what a following "%s" gets.
+template <typename T>
+struct read_case {
+  const char* input;
+  std::optional<T> value;
+  int refusals;
+  std::optional<std::string> next_token;
+};
+
 // A console on a string of answers, capturing what it writes (its refusal lines).
 class ReaderTest : public ::testing::Test {
  protected:
+  // Reads one answer with `read` and checks it, the refusal lines and what is left.
+  template <typename T, typename Read>
+  void expect_read(const read_case<T>& c, Read read) {
+    input_stream in{std::string(c.input)};
+    console io(in, screen);
+    EXPECT_EQ(read(io), c.value);
+    std::string expected_lines;
+    for (int i = 0; i < c.refusals; ++i) expected_lines += kRefused;
+    EXPECT_EQ(screen.take(), expected_lines);
+    EXPECT_EQ(in.read_token(), c.next_token);
+  }
+
   output_stream screen{-1};
 };
 
-struct int_case {
-  const char* input;
-  std::optional<int> value;
-  int refusals;
-  std::optional<std::string> next_token;  // what a following "%s" gets
-};
+using int_case = read_case<int>;
 
 class ReadInt : public ReaderTest, public ::testing::WithParamInterface<int_case> {};
 
 TEST_P(ReadInt, TakesTheNumberAndLeavesTheRest) {
-  const int_case& c = GetParam();
-  input_stream in{std::string(c.input)};
-  console io(in, screen);
-  EXPECT_EQ(io.read_int(), c.value);
-  std::string expected_lines;
-  for (int i = 0; i < c.refusals; ++i) expected_lines += kRefused;
-  EXPECT_EQ(screen.take(), expected_lines);
-  EXPECT_EQ(in.read_token(), c.next_token);
+  expect_read(GetParam(), [](console& io) { return io.read_int(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,28 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                       int_case{"abc", std::nullopt, 1, std::nullopt},
                       int_case{"", std::nullopt, 0, std::nullopt}));
 
-struct float_case {
-  const char* input;
-  std::optional<float> value;
-  int refusals;
-  std::optional<std::string> next_token;
-};
+using float_case = read_case<float>;
 
 class ReadFloat : public ReaderTest, public ::testing::WithParamInterface<float_case> {};
 
 TEST_P(ReadFloat, TakesAFiniteNumberAndLeavesTheRest) {
-  const float_case& c = GetParam();
-  input_stream in{std::string(c.input)};
-  console io(in, screen);
-  std::optional<float> got = io.read_number();
-  ASSERT_EQ(got.has_value(), c.value.has_value());
-  if (got) {
-    EXPECT_EQ(*got, *c.value);
-  }
-  std::string expected_lines;
-  for (int i = 0; i < c.refusals; ++i) expected_lines += kRefused;
-  EXPECT_EQ(screen.take(), expected_lines);
-  EXPECT_EQ(in.read_token(), c.next_token);
+  expect_read(GetParam(), [](console& io) { return io.read_number(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,28 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
                       float_case{". e5 8", 8.0f, 2, {}}, float_case{"1e-50", 0.0f, 0, {}},
                       float_case{"nan", std::nullopt, 1, {}}));
 
-struct amount_case {
-  const char* input;
-  std::optional<std::int64_t> micros;  // the amount in millionths of a yuan
-  int refusals;
-  std::optional<std::string> next_token;
-};
+// An amount as its count of millionths of a yuan.
+using amount_case = read_case<std::int64_t>;
 
 class ReadAmount : public ReaderTest, public ::testing::WithParamInterface<amount_case> {};
 
 TEST_P(ReadAmount, TakesAnAmountRoundedToTheMillionthAndLeavesTheRest) {
-  const amount_case& c = GetParam();
-  input_stream in{std::string(c.input)};
-  console io(in, screen);
-  std::optional<money> got = io.read_amount();
-  ASSERT_EQ(got.has_value(), c.micros.has_value());
-  if (got) {
-    EXPECT_EQ(got->micros(), *c.micros);
-  }
-  std::string expected_lines;
-  for (int i = 0; i < c.refusals; ++i) expected_lines += kRefused;
-  EXPECT_EQ(screen.take(), expected_lines);
-  EXPECT_EQ(in.read_token(), c.next_token);
+  expect_read(GetParam(), [](console& io) -> std::optional<std::int64_t> {
+    std::optional<money> amount = io.read_amount();
+    if (!amount) return std::nullopt;
+    return amount->micros();
+  });
 }
 
 // The syntax and the refusals of "%f"; the value is exact, and numbers beyond the range of
