@@ -3,6 +3,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -72,6 +73,13 @@ bool value_verifies(const char* verifier, float typed) {
   return verifies(verifier, form->bytes, form->size());
 }
 
+// The form of a verifier, for a token of the file (which holds no whitespace, so that is not
+// looked for again): the prefix, the length, and no zero byte, which would cut the text.
+bool has_verifier_form(std::string_view token) {
+  return token.starts_with(kPrefix) && token.size() <= kVerifierMax &&
+         std::memchr(token.data(), '\0', token.size()) == nullptr;
+}
+
 }  // namespace
 
 bool init_crypto() {
@@ -86,8 +94,11 @@ password password::in_clear(float value) {
 }
 
 std::optional<password> password::from_token(std::string_view token) {
-  if (std::optional<float> clear = parse_decimal(token)) return in_clear(*clear);
-  if (!is_verifier(token)) return std::nullopt;
+  // A verifier is never a decimal number; most tokens here are verifiers.
+  if (!token.starts_with('$')) {
+    if (std::optional<float> clear = parse_decimal(token)) return in_clear(*clear);
+  }
+  if (!has_verifier_form(token)) return std::nullopt;
   password p;
   p.clear_ = false;
   std::memcpy(p.verifier_, token.data(), token.size());
@@ -143,11 +154,7 @@ void burn_verify(float typed) {
 }
 
 bool is_verifier(std::string_view token) {
-  if (!token.starts_with(kPrefix) || token.size() > kVerifierMax) return false;
-  for (char c : token) {
-    if (c == '\0' || is_blank(c)) return false;
-  }
-  return true;
+  return std::none_of(token.begin(), token.end(), is_blank) && has_verifier_form(token);
 }
 
 std::optional<std::string> make_text_verifier(std::string_view text) {

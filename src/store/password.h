@@ -16,8 +16,8 @@ class password {
   password() = default;
   // A password typed now, held in the clear until its record is next written.
   static password in_clear(float value);
-  // The password stored in a record's fourth token: a clear decimal number (an older file) or a
-  // verifier; nothing when the token is neither.
+  // The password stored in a record's fourth token (a token holds no whitespace): a clear
+  // decimal number (an older file) or a verifier; nothing when the token is neither.
   static std::optional<password> from_token(std::string_view token);
 
   // The clear value, when the password is held in the clear.

@@ -71,6 +71,7 @@ bool make_all(std::span<password* const> passwords,
 bool seal_all(std::span<password* const> passwords,
               const std::function<void(const seal_progress&)>& progress) {
   const int total = static_cast<int>(passwords.size());
+  if (total == 0) return true;
   auto report = [&](const seal_progress& p) {
     if (progress) progress(p);
   };

@@ -50,9 +50,12 @@ std::optional<money> value_of(const decimal_parts& n) {
 
   const std::uint64_t limit = n.negative ? kLeastMagnitude : kMostMagnitude;
   std::uint64_t magnitude = 0;
+  // Below 10^17 another digit cannot overflow, so the division of the exact test is only paid
+  // for near the limit: a load reads two hundred balances.
+  constexpr std::uint64_t kNoOverflowBelow = 100'000'000'000'000'000ULL;
   for (std::int64_t i = 0; i < point; ++i) {
     unsigned d = digit(i);
-    if (magnitude > (limit - d) / 10) return std::nullopt;
+    if (magnitude >= kNoOverflowBelow && magnitude > (limit - d) / 10) return std::nullopt;
     magnitude = magnitude * 10 + d;
   }
   if (digit(point) >= 5) {

@@ -51,9 +51,7 @@ int open_checked(const char* path, int flags, struct stat& st) {
   if (!S_ISREG(st.st_mode)) return refuse(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   // Never read, so never replaced or appended to either: its bytes would be lost.
   if (too_large(st.st_size)) return refuse(fd, EFBIG);
-  // A regular file is then read and written as usual.
-  int status = ::fcntl(fd, F_GETFL);
-  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return refuse(fd, errno);
+  // O_NONBLOCK stays: it changes nothing on a regular file.
   return fd;
 }
 
@@ -82,6 +80,23 @@ int open_for_append(const char* path, struct stat& st) {
 // Gives the new file `fd` the old file's owner and group. Only a privileged process may give a
 // file away: any other may replace only its own file, and keeps its own group where it may not
 // set the old one. False, with the error number, for another user's file.
+// Flushes the folder that holds `path` to the disk, so that a rename in it lasts. The working
+// folder, where the program's files live, is opened once and kept: the program never changes
+// it, and the descriptor names that folder even if it is renamed meanwhile.
+void flush_folder_of(const char* path) {
+  std::string folder = folder_of(path);
+  if (folder == ".") {
+    static const int working = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (working >= 0) ::fsync(working);
+    return;
+  }
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
 bool keep_owner(int fd, const struct stat& old) {
   if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return true;
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
@@ -144,14 +159,15 @@ file_content read_whole(const file& f) {
       if (too_large(static_cast<long long>(used))) return {refused, {}};
       content.resize(std::min<std::size_t>(content.size() * 2, kLargestFile + 1));
     }
-    ssize_t n =
-        ::pread(f.fd(), content.data() + used, content.size() - used, static_cast<off_t>(used));
+    std::size_t asked = content.size() - used;
+    ssize_t n = ::pread(f.fd(), content.data() + used, asked, static_cast<off_t>(used));
     if (n < 0) {
       if (errno == EINTR) continue;
       return {failure(io_status::cannot_open), {}};
     }
-    if (n == 0) break;
     used += static_cast<std::size_t>(n);
+    // A regular file reads short only at its end.
+    if (static_cast<std::size_t>(n) < asked) break;
   }
   content.resize(used);
   return {io_status{}, std::move(content)};
@@ -175,13 +191,15 @@ io_status append_durably(const file& f, std::string_view bytes) {
 
 io_status replace_file(const char* path, std::string_view bytes) {
   signals_held held;
-  // A rename needs only the folder's write permission; this open asks the file's own, so that a
-  // read-only file stays unchanged, and refuses whatever is no regular file.
+  // What the name holds now, not followed: whatever is no regular file is never replaced.
   struct stat old;
-  int probe = open_checked(path, O_WRONLY, old);
-  bool existed = probe >= 0;
+  bool existed = ::lstat(path, &old) == 0;
   if (existed) {
-    ::close(probe);
+    if (!S_ISREG(old.st_mode)) return io_status::failed(io_status::cannot_open, EINVAL);
+    if (too_large(old.st_size)) return io_status::failed(io_status::cannot_open, EFBIG);
+    // A rename needs only the folder's write permission; this asks the file's own, so that a
+    // read-only file stays unchanged.
+    if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return failure(io_status::cannot_open);
   } else if (errno != ENOENT) {
     return failure(io_status::cannot_open);
   }
@@ -197,8 +215,9 @@ io_status replace_file(const char* path, std::string_view bytes) {
       return refused;
     }
     // After the owner: a change of owner takes the set-user-ID and set-group-ID bits away.
+    // mkostemp makes the file 0600.
     mode_t mode = existed ? old.st_mode & 07777 : 0600;
-    if (::fchmod(fd, mode) != 0 || !write_all(fd, bytes) || ::fsync(fd) != 0) {
+    if ((mode != 0600 && ::fchmod(fd, mode) != 0) || !write_all(fd, bytes) || ::fsync(fd) != 0) {
       io_status failed = failure(io_status::write_failed);
       ::unlink(temp.c_str());
       return failed;
@@ -210,11 +229,7 @@ io_status replace_file(const char* path, std::string_view bytes) {
     return failed;
   }
   // The new file is in place; if flushing the folder fails there is nothing left to undo.
-  int folder = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  flush_folder_of(path);
   return {};
 }
 
