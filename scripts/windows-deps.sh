@@ -92,8 +92,15 @@ bank_windows_googletest() {
     "$("$bank_windows_host-g++-posix" --version | head -n 1)" >"$prefix/.bank-built"
 }
 
-# bank_windows_deps DEPS: both of the above.
+# bank_windows_deps DEPS: both of the above, side by side (GoogleTest's build is mostly one
+# long compile of gtest-all.cc, which would otherwise leave the cores idle).
 bank_windows_deps() {
-  bank_windows_libsodium "$1"
-  bank_windows_googletest "$1"
+  local sodium_pid gtest_pid failed=0
+  bank_windows_libsodium "$1" &
+  sodium_pid=$!
+  bank_windows_googletest "$1" &
+  gtest_pid=$!
+  wait "$sodium_pid" || failed=1
+  wait "$gtest_pid" || failed=1
+  return "$failed"
 }
