@@ -3,7 +3,8 @@
 #   check.sh CHECK EMULATOR PROBE.exe [OBJDUMP]
 # where EMULATOR is scripts/wine-run.sh (CMAKE_CROSSCOMPILING_EMULATOR). CHECK is one of:
 #   sodium         the probe hashes and verifies a password with libsodium
-#   stdin-binary   after _setmode(_O_BINARY), a 0x1A byte and CR LF on a pipe are plain data
+#   stdin-binary   after _setmode(_O_BINARY), a 0x1A byte, CR LF and every other byte on a pipe
+#                  are plain data
 #   stdin-text     without it, text mode ends the input at 0x1A (the trap that _setmode avoids)
 #   stdout-text    text-mode stdout turns each "\n" into CR LF on a pipe
 #   stdout-binary  binary-mode stdout writes "\n" as it is
@@ -50,6 +51,12 @@ case $check in
     printf 'a\x1ab\r\n' | "$emulator" "$exe" stdin-binary >"$out" || status=$?
     ((status == 0)) || fail "exit status $status"
     expect_bytes 'read 61 1a 62 0d 0a (5 bytes)\r\n'
+    # Every byte value, in order, comes through as it is.
+    status=0
+    for i in {0..255}; do printf "\\$(printf %03o "$i")"; done |
+      "$emulator" "$exe" stdin-binary >"$out" || status=$?
+    ((status == 0)) || fail "exit status $status"
+    expect_bytes "read$(printf ' %02x' {0..255}) (256 bytes)\\r\\n"
     ;;
   stdin-text)
     status=0
