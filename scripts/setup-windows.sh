@@ -38,9 +38,11 @@ if ((${#bank_win_missing[@]} > 0 || bank_win_need_source)); then
   elif command -v sudo >/dev/null 2>&1; then
     bank_win_sudo=(sudo)
   else
-    echo "Run as root: apt-get update && apt-get install -y ${bank_win_missing[*]}" >&2
-    ((bank_win_need_source)) &&
-      echo "and add deb-src to the Types: of the Debian entries in /etc/apt/sources.list.d/*.sources" >&2
+    if ((bank_win_need_source)); then
+      echo "apt-get source needs deb-src: add it to the Types: of the Debian entries in" >&2
+      echo "/etc/apt/sources.list.d/*.sources (or a deb-src line in sources.list), as root" >&2
+    fi
+    echo "Then run as root: apt-get update && apt-get install -y ${bank_win_missing[*]}" >&2
     exit 1
   fi
   bank_win_apt=("${bank_win_sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
