@@ -8,6 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# A sourced script sees this one's arguments unless they are cleared: keep them for ctest.
+ctest_args=("$@")
+set --
 source scripts/setup-windows.sh
 source scripts/windows-deps.sh
 
@@ -39,5 +42,5 @@ for exe in "$build_dir"/*.exe; do
   echo "$exe imports: $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')"
 done
 
-(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" "$@")
+(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" "${ctest_args[@]}")
 step_done "tests under Wine"
