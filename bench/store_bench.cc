@@ -13,7 +13,6 @@
 #include <map>
 #include <string>
 
-#include "console/output.h"
 #include "store/account_file.h"
 #include "store/lookup.h"
 
@@ -23,62 +22,69 @@ constexpr float kPassword = 123456;
 
 // The table that was saved to the account file at the start; every record holds the same
 // verifier, so save does no hashing.
-bank::depositors& sample() {
-  static bank::depositors table;
+bank::account_table& sample() {
+  static bank::account_table table;
   return table;
 }
 
 std::string last_number() {
-  return sample().records[bank::kCapacity - 1].number;
+  return std::string(sample()[bank::kCapacity - 1].number.view());
 }
 
 void make_sample() {
-  bank::depositors& table = sample();
-  bank::password pass;
-  pass.value = kPassword;
-  bank::seal(pass);
+  bank::account_table& table = sample();
+  bank::password pass = bank::password::in_clear(kPassword);
+  pass.seal();
   for (int i = 0; i < bank::kCapacity; ++i) {
-    bank::depositor& r = table.records[i];
-    bank::set_text(r.number, "6222" + std::to_string(100000 + i));
-    bank::set_text(r.name, "\xd5\xc5\xc8\xfd");  // two GBK characters
-    bank::set_text(r.idcard, "1101011990" + std::to_string(10000000 + i));
+    bank::account r;
+    r.number.assign("6222" + std::to_string(100000 + i));
+    r.name.assign("\xd5\xc5\xc8\xfd");  // two GBK characters
+    r.idcard.assign("1101011990" + std::to_string(10000000 + i));
     r.pass = pass;
     r.balance = 1000.25f + static_cast<float>(i);
+    table.push_back(r);
   }
-  table.count = bank::kCapacity;
-  bank::save(table);
+  bank::save_accounts(table);
 }
 
 void reads(benchmark::State& state) {
-  static bank::depositors table;
-  for (auto _ : state) benchmark::DoNotOptimize(bank::reads(table));
+  static bank::account_table table;
+  for (auto _ : state) benchmark::DoNotOptimize(bank::load_accounts(table));
 }
 
+// The fields of one record as plain C arrays, what a fscanf loop fills.
+struct scanned_record {
+  char number[20];
+  char name[20];
+  char idcard[20];
+  char verifier[128];
+  float balance;
+};
+
 void fscanf_floor(benchmark::State& state) {
-  static bank::depositors table;
+  static scanned_record records[bank::kCapacity];
   for (auto _ : state) {
     std::FILE* f = std::fopen(bank::kAccountFile, "r");
     int n = 0;
     while (n < bank::kCapacity) {
-      bank::depositor& r = table.records[n];
-      if (std::fscanf(f, "%19s %19s %19s %127s %f", r.number, r.name, r.idcard, r.pass.verifier,
+      scanned_record& r = records[n];
+      if (std::fscanf(f, "%19s %19s %19s %127s %f", r.number, r.name, r.idcard, r.verifier,
                       &r.balance) != 5) {
         break;
       }
       ++n;
     }
     std::fclose(f);
-    table.count = n;
-    benchmark::DoNotOptimize(table.count);
+    benchmark::DoNotOptimize(n);
   }
 }
 
 void save(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(bank::save(sample()));
+  for (auto _ : state) benchmark::DoNotOptimize(bank::save_accounts(sample()));
 }
 
 void durable_write_floor(benchmark::State& state) {
-  std::string bytes = *bank::read_whole(bank::kAccountFile);
+  std::string bytes = bank::read_whole(bank::kAccountFile).bytes;
   for (auto _ : state) {
     int fd = ::open("floor.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0600);
     bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
@@ -94,20 +100,19 @@ void durable_write_floor(benchmark::State& state) {
 
 void locate(benchmark::State& state) {
   const std::string number = last_number();
-  for (auto _ : state) benchmark::DoNotOptimize(bank::locate(sample(), number, kPassword));
+  for (auto _ : state) benchmark::DoNotOptimize(bank::find_login(sample(), number, kPassword));
 }
 
 void make_verifier(benchmark::State& state) {
   for (auto _ : state) {
-    bank::password pass;
-    pass.value = kPassword;
-    benchmark::DoNotOptimize(bank::seal(pass));
+    bank::password pass = bank::password::in_clear(kPassword);
+    benchmark::DoNotOptimize(pass.seal());
   }
 }
 
 void test_verifier(benchmark::State& state) {
-  const bank::password& pass = sample().records[0].pass;
-  for (auto _ : state) benchmark::DoNotOptimize(bank::matches(pass, kPassword));
+  const bank::password& pass = sample()[0].pass;
+  for (auto _ : state) benchmark::DoNotOptimize(pass.matches(kPassword));
 }
 
 BENCHMARK(reads)->Unit(benchmark::kMicrosecond);
@@ -158,8 +163,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::filesystem::current_path(pattern);
-  bank::output_stream quiet(-1);
-  bank::set_output(&quiet);
   make_sample();
 
   ratio_reporter reporter;
@@ -167,10 +170,6 @@ int main(int argc, char** argv) {
   std::printf("\n");
   reporter.print_ratio("reads / fscanf loop:", "reads", "fscanf_floor");
   reporter.print_ratio("save / bare durable write:", "save", "durable_write_floor");
-  std::string lines = quiet.take();
-  if (!lines.empty()) std::fprintf(stderr, "store output during the run:\n%s", lines.c_str());
-
-  bank::set_output(nullptr);
   std::filesystem::current_path(home);
   std::filesystem::remove_all(pattern);
   benchmark::Shutdown();

@@ -12,12 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "console/output.h"
 #include "e2e_driver.h"
 #include "screens.h"
 #include "store/account_file.h"
-#include "store/password.h"
-#include "store_support.h"
 
 namespace bank::testing {
 namespace {
@@ -27,9 +24,9 @@ namespace {
 // A clear password in a file, as an older program wrote it; the next rewrite seals it.
 const std::string kClear123456 = "123456.000000";
 // Stands for any verifier in an expected file.
-const std::string kV = "<V>";
+const std::string kV(kVerifierMark);
 // A verifier of 123456 that needs no hashing to write.
-const std::string kSealed123456 = store_test::kVerifier123456;
+const std::string kSealed123456 = kVerifier123456;
 
 // A record in the full-rewrite form and in the append form.
 std::string saved(const std::string& number, const std::string& name, const std::string& idcard,
@@ -54,21 +51,6 @@ std::string many(int count) {
     content += saved(std::to_string(10000 + i), "户名", "证件", kSealed123456, "10.000000");
   }
   return content;
-}
-
-// The file with every verifier replaced by kV, so that files with fresh salts can be compared.
-std::string verifiers_marked(const std::string& content) {
-  std::string out;
-  size_t i = 0;
-  while (i < content.size()) {
-    if (content.compare(i, 10, "$argon2id$") == 0) {
-      out += kV;
-      while (i < content.size() && !std::isspace(static_cast<unsigned char>(content[i]))) ++i;
-    } else {
-      out += content[i++];
-    }
-  }
-  return out;
 }
 
 // ---- Screens -------------------------------------------------------------------------------
@@ -161,27 +143,13 @@ void PrintTo(const admin_case& c, std::ostream* os) {
   *os << c.name;
 }
 
-constexpr unsigned kNobody = 65534;
-
 // Runs `body` with the sandbox as the working directory and the store's messages kept aside.
 template <typename Body>
 void in_folder(const sandbox& box, Body body) {
   std::filesystem::path back = std::filesystem::current_path();
   std::filesystem::current_path(box.dir());
-  output_stream quiet(-1);
-  set_output(&quiet);
   body();
-  set_output(nullptr);
   std::filesystem::current_path(back);
-}
-
-const std::string& admin_verifier() {
-  static const std::string made = [] {
-    char verifier[kVerifierField] = {};
-    if (!init_crypto() || !make_text_verifier("pw", verifier)) return std::string();
-    return std::string(verifier);
-  }();
-  return made;
 }
 
 class AdminTranscript : public ::testing::TestWithParam<admin_case> {};
@@ -189,8 +157,7 @@ class AdminTranscript : public ::testing::TestWithParam<admin_case> {};
 TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
   const admin_case& c = GetParam();
   sandbox box;
-  ASSERT_FALSE(admin_verifier().empty());
-  box.write_file("admin.txt", admin_verifier() + "\n");
+  box.write_file("admin.txt", admin_file_for("pw"));
   ASSERT_EQ(chmod(box.path("admin.txt").c_str(), 0644), 0);
   if (c.before) box.write_file("account.txt", *c.before);
 
@@ -205,6 +172,10 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, kEnter + c.screen);
+  // A file its owner may not read is read back once its mode is put right.
+  if (c.mode && c.after) {
+    ASSERT_EQ(chmod(box.path("account.txt").c_str(), 0600), 0);
+  }
 
   // Nothing is left beside the two files, a temporary file of a failed save included.
   std::vector<std::string> names = {"admin.txt"};
@@ -216,17 +187,17 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
   if (c.after->find(kV) == std::string::npos) {
     EXPECT_EQ(*file, *c.after);  // byte for byte
   } else {
-    EXPECT_EQ(verifiers_marked(*file), verifiers_marked(*c.after));
+    EXPECT_EQ(mask_verifiers(*file).text, mask_verifiers(*c.after).text);
   }
 
   if (c.sealed.empty()) return;
-  auto table = std::make_unique<depositors>();
-  in_folder(box, [&] { reads(*table); });
+  account_table table;
+  in_folder(box, [&] { load_accounts(table); });
   for (const opens& o : c.sealed) {
-    ASSERT_LT(o.position, table->count);
-    const password& stored = table->records[o.position].pass;
-    EXPECT_FALSE(stored.clear) << "record " << o.position;
-    EXPECT_TRUE(matches(stored, o.password)) << "record " << o.position;
+    ASSERT_LT(o.position, table.size());
+    const password& stored = table[o.position].pass;
+    EXPECT_TRUE(stored.verifier()) << "record " << o.position;
+    EXPECT_TRUE(stored.matches(o.password)) << "record " << o.position;
   }
 }
 

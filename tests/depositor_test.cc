@@ -18,8 +18,6 @@
 namespace bank::testing {
 namespace {
 
-constexpr unsigned kNobody = 65534;
-
 const std::string kStars = "****************************************************\n";
 const std::string kShortDashes = "\n----*----*----*----*----*----*----*----*----*----*----*-\n";
 const std::string kInvalidAmount = "\t金额无效，操作失败。\n";
@@ -88,7 +86,7 @@ const std::string kAccounts =
     "\n1002 li 220202 654321.000000 20.500000\n";
 
 // Stands for a verifier in an expected account file.
-const std::string kV = "<verifier>";
+const std::string kV(kVerifierMark);
 
 // kAccounts after a save, with the given balances.
 std::string saved(const std::string& first, const std::string& second = "20.500000") {
@@ -120,36 +118,6 @@ void PrintTo(const depositor_case& c, std::ostream* os) {
   *os << c.name;
 }
 
-struct masked_file {
-  std::string text;
-  std::vector<std::string> verifiers;
-};
-
-// Replaces every verifier token with kV and collects the tokens.
-masked_file mask_verifiers(const std::string& content) {
-  masked_file m;
-  size_t pos = 0;
-  for (;;) {
-    size_t start = content.find("$argon2id$", pos);
-    if (start == std::string::npos) break;
-    size_t end = content.find_first_of(" \t\r\n\v\f", start);
-    if (end == std::string::npos) end = content.size();
-    m.text += content.substr(pos, start - pos) + kV;
-    m.verifiers.push_back(content.substr(start, end - start));
-    pos = end;
-  }
-  m.text += content.substr(pos);
-  return m;
-}
-
-bool verifier_accepts(const std::string& token, float typed) {
-  password pass;
-  pass.clear = false;
-  if (token.size() >= sizeof pass.verifier) return false;
-  std::memcpy(pass.verifier, token.data(), token.size());
-  return matches(pass, typed);
-}
-
 // The account file left in `box`, checked against what the case expects; no other file may be
 // left beside it (a temporary file of a failed save, say).
 void expect_account_file(const sandbox& box, const std::optional<std::string>& expected,
@@ -177,7 +145,7 @@ class DepositorTranscript : public ::testing::TestWithParam<depositor_case> {
 
 TEST_P(DepositorTranscript, ShowsTheScreensAndLeavesTheFile) {
   const depositor_case& c = GetParam();
-  if ((c.read_only || c.options.run_as) && geteuid() != 0) {
+  if (c.options.run_as && geteuid() != 0) {
     GTEST_SKIP() << "needs root to run the program as another user";
   }
   sandbox box;
@@ -185,7 +153,8 @@ TEST_P(DepositorTranscript, ShowsTheScreensAndLeavesTheFile) {
   run_options options = c.options;
   if (c.read_only) {
     ASSERT_EQ(chmod(box.path("account.txt").c_str(), 0444), 0);
-    options.run_as = kNobody;
+    // Root may write any file: the refusal is shown as another user.
+    if (geteuid() == 0) options.run_as = kNobody;
   }
   run_result r = run_bank(box, c.input, options);
   ASSERT_TRUE(r.exited) << r.err;
@@ -398,12 +367,11 @@ INSTANTIATE_TEST_SUITE_P(
 // of 31 digits.
 TEST(DepositorFailedSave, IsUndoneInTheTable) {
   ASSERT_TRUE(init_crypto());
-  password sample;
-  sample.value = 123456;
-  ASSERT_TRUE(seal(sample));
+  password sample = password::in_clear(123456);
+  ASSERT_TRUE(sample.seal());
   const std::string before = "\n1001 zhang 110101 123456.000000 100.000000\n";
   const std::string after = "\n1001 zhang 110101 " + kV + " 110.000000\n";
-  long fits = static_cast<long>(after.size() - kV.size() + std::strlen(sample.verifier));
+  long fits = static_cast<long>(after.size() - kV.size() + sample.verifier()->size());
 
   sandbox box;
   box.write_file("account.txt", before);

@@ -27,51 +27,6 @@ const char* bank_binary() {
   return BANK_BINARY;
 }
 
-sandbox::sandbox() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "bank-test-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  if (made == nullptr) std::abort();
-  dir_ = made;
-  // A program run as another user must be able to enter and write here.
-  chmod(dir_.c_str(), 0777);
-}
-
-sandbox::~sandbox() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
-
-std::string sandbox::path(std::string_view name) const {
-  return dir_ + "/" + std::string(name);
-}
-
-void sandbox::write_file(std::string_view name, std::string_view content) const {
-  std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
-  f.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-std::optional<std::string> sandbox::read_file(std::string_view name) const {
-  std::ifstream f(path(name), std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool sandbox::exists(std::string_view name) const {
-  struct stat st;
-  return lstat(path(name).c_str(), &st) == 0;
-}
-
-std::vector<std::string> sandbox::entries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 namespace {
 
 int memory_file(std::string_view content) {
@@ -131,8 +86,7 @@ run_result run_bank(const sandbox& box, std::string_view input, const run_option
     int program = open(bank_binary(), O_RDONLY | O_CLOEXEC);
     if (program < 0) _exit(127);
     if (options.run_as) {
-      if (setgroups(0, nullptr) != 0 || setgid(*options.run_as) != 0 ||
-          setuid(*options.run_as) != 0) {
+      if (!become_user(*options.run_as)) {
         _exit(125);
       }
     }

@@ -8,27 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "test_support.h"
+
 namespace bank::testing {
-
-// A fresh temporary folder, removed with everything in it when the object goes.
-class sandbox {
- public:
-  sandbox();
-  ~sandbox();
-  sandbox(const sandbox&) = delete;
-  sandbox& operator=(const sandbox&) = delete;
-
-  const std::string& dir() const { return dir_; }
-  std::string path(std::string_view name) const;
-  void write_file(std::string_view name, std::string_view content) const;
-  std::optional<std::string> read_file(std::string_view name) const;
-  bool exists(std::string_view name) const;
-  // The names of the entries of the folder, sorted.
-  std::vector<std::string> entries() const;
-
- private:
-  std::string dir_;
-};
 
 struct run_result {
   std::string out;  // standard output, byte for byte

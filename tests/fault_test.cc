@@ -292,6 +292,36 @@ TEST_P(FileFault, AKillBeforeEachCallOfTheSaveOrAppendLeavesTheOldFileOrTheNew) 
   }
 }
 
+// A signal that would end the program, arriving in the middle of a commit (injected on entry to
+// the save's first fsync), waits until the change is in the file and its result is on the
+// screen: a person never retries a change that was made, and no temporary file is left.
+TEST(CommitSignals, EndTheProgramOnlyAfterTheResultIsShown) {
+  for (const char* sig : {"INT", "QUIT", "TERM", "HUP"}) {
+    SCOPED_TRACE(std::string("SIG") + sig);
+    sandbox box;
+    sandbox logs;
+    prepare(box);
+    run_options options = traced_options();
+    options.wrapper.insert(options.wrapper.end(),
+                           {"-o", logs.path("trace"), "-e", "trace=fsync", "-e",
+                            std::string("inject=fsync:signal=") + sig + ":when=1"});
+    run_result r = run_bank(box, "1\n1\n1001 123456\n10\n2\n0\n0\n", options);
+    if (r.exited && r.err.find("ptrace") != std::string::npos) GTEST_SKIP() << r.err;
+    EXPECT_FALSE(r.exited) << "the signal did not end the program";
+    std::size_t done = r.out.find("存款成功，你目前的账户余额为：110.00");
+    ASSERT_NE(done, std::string::npos) << r.out;
+    // Ended right after the result, before the pause that follows it.
+    EXPECT_EQ(r.out.find("请按任意键继续", done), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with("\n\x1b[0m"));
+    std::size_t leftovers = 0;
+    EXPECT_TRUE(only_program_files(box, &leftovers));
+    EXPECT_EQ(leftovers, 0u);
+    program_view view = load_view(box);
+    ASSERT_TRUE(loads_whole(view));
+    EXPECT_EQ(view.records[0].balance, 110);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Operations, FileFault, ::testing::ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -299,8 +299,9 @@ class walk {
   void money(bool deposit) {
     int at = login();
     if (at < 0) return;
-    float balance = accounts_[at].balance;  // the operation's table, loaded once
     do {
+      // Each pass's commit starts from the balance as the file holds it now.
+      float balance = accounts_[at].balance;
       junk_floats();
       std::string typed = amount();
       bool mixed = chance(10);

@@ -9,20 +9,18 @@
 #include <variant>
 #include <vector>
 
-#include "console/charset.h"
-#include "console/input.h"
-#include "console/output.h"
+#include "console/console.h"
+#include "login/login.h"
+#include "platform/charset.h"
 
 namespace bank {
 namespace {
 
 const std::string kRefused = "\t输入无效，请输入一个数字：\n";
 
-// Captures what the reader writes (its refusal lines) for one test.
+// A console on a string of answers, capturing what it writes (its refusal lines).
 class ReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { set_output(&screen); }
-  void TearDown() override { set_output(nullptr); }
   output_stream screen{-1};
 };
 
@@ -38,7 +36,8 @@ class ReadInt : public ReaderTest, public ::testing::WithParamInterface<int_case
 TEST_P(ReadInt, TakesTheNumberAndLeavesTheRest) {
   const int_case& c = GetParam();
   input_stream in{std::string(c.input)};
-  EXPECT_EQ(in.read_int(), c.value);
+  console io(in, screen);
+  EXPECT_EQ(io.read_int(), c.value);
   std::string expected_lines;
   for (int i = 0; i < c.refusals; ++i) expected_lines += kRefused;
   EXPECT_EQ(screen.take(), expected_lines);
@@ -70,7 +69,8 @@ class ReadFloat : public ReaderTest, public ::testing::WithParamInterface<float_
 TEST_P(ReadFloat, TakesAFiniteNumberAndLeavesTheRest) {
   const float_case& c = GetParam();
   input_stream in{std::string(c.input)};
-  std::optional<float> got = in.read_float();
+  console io(in, screen);
+  std::optional<float> got = io.read_number();
   ASSERT_EQ(got.has_value(), c.value.has_value());
   if (got) {
     EXPECT_EQ(*got, *c.value);
@@ -98,9 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReaderTest, LoginTakesNumberAndPasswordOnOneLineOrTwo) {
   for (const char* text : {"1001 123456\n", "1001\n\n123456\n"}) {
     input_stream in{std::string(text)};
-    set_input(&in);
-    std::optional<login> got = read_login();
-    set_input(nullptr);
+    console io(in, screen);
+    std::optional<typed_login> got = read_login(io);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->number, "1001");
     EXPECT_EQ(got->pass, 123456.0f);
@@ -119,9 +118,10 @@ TEST_F(ReaderTest, AnOverlongTokenIsReadWholeAcrossReadsOfTheDescriptor) {
     close(fds[1]);
   });
   input_stream in(fds[0]);
-  EXPECT_EQ(in.read_token(), "first");
-  EXPECT_EQ(in.read_token(), longer);
-  EXPECT_EQ(in.read_int(), 12);
+  console io(in, screen);
+  EXPECT_EQ(io.read_token(), "first");
+  EXPECT_EQ(io.read_token(), longer);
+  EXPECT_EQ(io.read_int(), 12);
   EXPECT_FALSE(in.read_token());
   EXPECT_TRUE(in.ended());
   writer.join();

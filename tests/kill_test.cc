@@ -9,6 +9,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_driver.h"
@@ -159,6 +160,126 @@ TEST_P(KillTest, LeavesAFileTheSessionPassedThroughWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, KillTest, ::testing::Range(0, kShards));
+
+// Two copies at work on one file, each killed at its own random moment: one deposits into one
+// account, the other withdraws from another and then closes accounts. After the kills the file
+// holds, whole, the state after the passes each copy reported done, or after one more of either:
+// no record is lost, no change is made twice, and neither copy undoes the other's.
+struct two_sessions {
+  std::string depositing;
+  std::string withdrawing;
+  std::vector<account> start;
+  // The file after k passes of the depositing copy and j of the other.
+  std::vector<account> state(std::size_t k, std::size_t j) const;
+  std::size_t deposits = 30;
+  std::size_t withdrawals = 30;
+  std::vector<std::string> closed = {"100000", "100199", "100050"};
+};
+
+float deposit_amount(std::size_t p) {
+  return 10.5f + 0.25f * static_cast<float>(p);
+}
+float withdrawal_amount(std::size_t p) {
+  return 3.75f + 0.25f * static_cast<float>(p);
+}
+
+std::vector<account> two_sessions::state(std::size_t k, std::size_t j) const {
+  std::vector<account> file = start;
+  for (account& a : file) {
+    for (std::size_t p = 0; p < k && a.number == "100007"; ++p) a.balance += deposit_amount(p);
+    for (std::size_t p = 0; p < std::min(j, withdrawals) && a.number == "100123"; ++p) {
+      a.balance -= withdrawal_amount(p);
+    }
+  }
+  for (std::size_t c = 0; j > withdrawals && c < j - withdrawals; ++c) {
+    std::erase_if(file, [&](const account& a) { return a.number == closed[c]; });
+  }
+  return file;
+}
+
+two_sessions make_two_sessions() {
+  two_sessions s;
+  s.start = the_session().states.front();
+  s.depositing = "1\n1\n100007 " + std::string(kSharedPassword) + "\n";
+  for (std::size_t p = 0; p < s.deposits; ++p) {
+    s.depositing += six_decimals(deposit_amount(p)) + "\n" + (p + 1 < s.deposits ? "1\n" : "2\n");
+  }
+  s.depositing += "0\n0\n";
+  s.withdrawing = "1\n2\n100123 " + std::string(kSharedPassword) + "\n";
+  for (std::size_t p = 0; p < s.withdrawals; ++p) {
+    s.withdrawing +=
+        six_decimals(withdrawal_amount(p)) + "\n" + (p + 1 < s.withdrawals ? "1\n" : "2\n");
+  }
+  s.withdrawing += "0\n2\n" + std::string(kAdminPassword) + "\n2\n";
+  for (std::size_t c = 0; c < s.closed.size(); ++c) {
+    s.withdrawing +=
+        s.closed[c] + " " + kSharedPassword + "\n" + (c + 1 < s.closed.size() ? "1\n" : "2\n");
+  }
+  s.withdrawing += "0\n0\n";
+  return s;
+}
+
+class TwoCopiesKilled : public ::testing::TestWithParam<int> {};
+
+TEST_P(TwoCopiesKilled, LeaveEachCopysPassesOnceAndTheRestWhole) {
+  static const two_sessions s = make_two_sessions();
+  const std::string inputs[2] = {s.depositing, s.withdrawing};
+  const std::size_t passes[2] = {s.deposits, s.withdrawals + s.closed.size()};
+
+  // Both to their ends, side by side: how long they take here.
+  std::chrono::microseconds full{0};
+  {
+    sandbox box;
+    prepare(box);
+    run_result r[2];
+    auto start = std::chrono::steady_clock::now();
+    std::thread other([&] { r[1] = run_bank(box, inputs[1]); });
+    r[0] = run_bank(box, inputs[0]);
+    other.join();
+    full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_TRUE(r[c].exited && r[c].status == 0) << r[c].err;
+      ASSERT_EQ(passes_reported(r[c].out), passes[c]) << r[c].out;
+    }
+    ASSERT_EQ(load_view(box).records, s.state(passes[0], passes[1]));
+  }
+
+  std::mt19937 random(kSeed + 1000 + static_cast<unsigned>(GetParam()));
+  std::uniform_real_distribution<double> moment(0.0, 1.02);
+  for (int kill = 0; kill < 10; ++kill) {
+    sandbox box;
+    prepare(box);
+    run_result r[2];
+    run_options options[2];
+    for (run_options& o : options) {
+      o.kill_after = std::chrono::microseconds(
+          static_cast<long long>(moment(random) * static_cast<double>(full.count())));
+    }
+    std::thread other([&] { r[1] = run_bank(box, inputs[1], options[1]); });
+    r[0] = run_bank(box, inputs[0], options[0]);
+    other.join();
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    std::size_t reported[2];
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_TRUE(r[c].killed || (r[c].exited && r[c].status == 0)) << r[c].err;
+      reported[c] = passes_reported(r[c].out);
+      ASSERT_LE(reported[c], passes[c]);
+    }
+    ASSERT_TRUE(only_program_files(box, nullptr));
+    program_view view = load_view(box);
+    ASSERT_TRUE(loads_whole(view));
+    bool matched = false;
+    for (std::size_t k = reported[0]; k <= std::min(reported[0] + 1, passes[0]); ++k) {
+      for (std::size_t j = reported[1]; j <= std::min(reported[1] + 1, passes[1]); ++j) {
+        matched = matched || view.records == s.state(k, j);
+      }
+    }
+    ASSERT_TRUE(matched) << reported[0] << " and " << reported[1] << " passes reported";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, TwoCopiesKilled, ::testing::Range(0, 4));
 
 }  // namespace
 }  // namespace bank::testing

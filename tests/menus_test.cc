@@ -67,12 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class AdminLogin : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(init_crypto());
-    char verifier[kVerifierField];
-    ASSERT_TRUE(make_text_verifier("s3cret", verifier));
-    box.write_file("admin.txt", std::string(verifier) + "\n");
-  }
+  void SetUp() override { box.write_file("admin.txt", admin_file_for("s3cret")); }
   sandbox box;
 };
 

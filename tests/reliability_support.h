@@ -13,32 +13,27 @@
 #include <string_view>
 #include <vector>
 
-#include "console/output.h"
 #include "e2e_driver.h"
 #include "store/account_file.h"
-#include "store/password.h"
-#include "store/token.h"
-#include "store_support.h"
+#include "test_support.h"
+#include "text/number_form.h"
+#include "text/token.h"
 
 namespace bank::testing {
 
 // Every pre-made record shares this verifier of the password 123456: one Argon2 hash costs tens of
 // milliseconds, too much for hundreds of records in hundreds of runs.
-inline constexpr const char* kSharedVerifier = store_test::kVerifier123456;
+inline constexpr const char* kSharedVerifier = kVerifier123456;
 inline constexpr const char* kSharedPassword = "123456";
 
 inline constexpr const char* kAdminPassword = "admin-pw";
 
 // "admin.txt" holding a verifier of kAdminPassword, made once per test process.
 inline const std::string& admin_file() {
-  static const std::string content = [] {
-    char verifier[kVerifierField] = {};
-    if (!init_crypto() || !make_text_verifier(kAdminPassword, verifier)) std::abort();
-    return std::string(verifier) + "\n";
-  }();
-  return content;
+  return admin_file_for(kAdminPassword);
 }
 
+// An account as a test states it.
 struct account {
   std::string number;
   std::string name;
@@ -75,7 +70,7 @@ inline std::string saved_form(const std::vector<account>& accounts) {
 
 // What a run of the program that starts now in the folder would load.
 struct program_view {
-  std::string said;  // the lines reads wrote (a missing file, a malformed record)
+  std::string said;  // what the load found wrong (a missing file, a malformed record)
   std::string rest;  // the bytes kept after the loaded records
   std::vector<account> records;
   bool clear_password = false;  // a record whose password is not a verifier
@@ -86,20 +81,20 @@ inline program_view load_view(const sandbox& box) {
   program_view view;
   int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (home < 0 || ::chdir(box.dir().c_str()) != 0) std::abort();
-  output_stream captured(-1);
-  set_output(&captured);
-  static depositors table;
-  reads(table);
-  set_output(nullptr);
+  account_table table;
+  load_result loaded = load_accounts(table);
   if (::fchdir(home) != 0) std::abort();
   ::close(home);
-  view.said = captured.take();
-  view.rest = table.rest;
-  for (int i = 0; i < table.count; ++i) {
-    const depositor& r = table.records[i];
-    if (r.pass.clear) view.clear_password = true;
-    view.records.push_back(
-        {r.number, r.name, r.idcard, r.pass.clear ? "" : r.pass.verifier, r.balance});
+  if (!loaded.status.ok()) view.said = "cannot open the file";
+  if (loaded.malformed_record > 0) {
+    view.said = "malformed record " + std::to_string(loaded.malformed_record);
+  }
+  view.rest = table.kept_rest();
+  for (const bank::account& r : table.records()) {
+    if (r.pass.clear_value()) view.clear_password = true;
+    view.records.push_back({std::string(r.number.view()), std::string(r.name.view()),
+                            std::string(r.idcard.view()),
+                            std::string(r.pass.verifier().value_or("")), r.balance});
   }
   if (std::optional<std::string> content = box.read_file(kAccountFile)) {
     token_reader in(*content);

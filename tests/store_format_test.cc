@@ -2,6 +2,7 @@
 // of them by their tokens alone, its decimal numbers, and the plain cases of loading: a missing
 // file, a blank file, an incomplete last record, an empty save.
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 
 #include "store_support.h"
@@ -14,12 +15,9 @@ const std::string kZhang = "\xd5\xc5\xc8\xfd";
 const std::string kLi = "\xc0\xee\xcb\xc4";
 const std::string V = kVerifier123456;
 
-bank::depositors two_records() {
-  bank::depositors table;
-  table.records[0] = record("1001", kZhang, "110101199001011234", 100.55f);
-  table.records[1] = record("1002", kLi, "X12", -5);
-  table.count = 2;
-  return table;
+bank::account_table two_records() {
+  return table_of(
+      {record("1001", kZhang, "110101199001011234", 100.55f), record("1002", kLi, "X12", -5)});
 }
 
 const std::string kSaved = "\n1001 " + kZhang + " 110101199001011234 " + V + " 100.550003\n" +
@@ -28,35 +26,34 @@ const std::string kAppendedFirst =
     "\t1001\n\t" + kZhang + "\n\t110101199001011234\n\t" + V + "\n\t100.550003\n";
 const std::string kAppendedSecond = "\t1002\n\t" + kLi + "\n\tX12\n\t" + V + "\n\t-5.000000\n";
 
-void expect_two_records(const bank::depositors& got) {
-  bank::depositors want = two_records();
-  ASSERT_EQ(got.count, 2);
+void expect_two_records(const bank::account_table& got) {
+  bank::account_table want = two_records();
+  ASSERT_EQ(got.size(), 2);
   for (int i = 0; i < 2; ++i) {
-    const bank::depositor& g = got.records[i];
-    const bank::depositor& w = want.records[i];
-    EXPECT_STREQ(g.number, w.number);
-    EXPECT_STREQ(g.name, w.name);
-    EXPECT_STREQ(g.idcard, w.idcard);
-    EXPECT_FALSE(g.pass.clear);
-    EXPECT_STREQ(g.pass.verifier, w.pass.verifier);
+    const bank::account& g = got[i];
+    const bank::account& w = want[i];
+    EXPECT_EQ(g.number.view(), w.number.view());
+    EXPECT_EQ(g.name.view(), w.name.view());
+    EXPECT_EQ(g.idcard.view(), w.idcard.view());
+    ASSERT_TRUE(g.pass.verifier());
+    EXPECT_EQ(*g.pass.verifier(), *w.pass.verifier());
     EXPECT_EQ(std::bit_cast<uint32_t>(g.balance), std::bit_cast<uint32_t>(w.balance));
   }
-  EXPECT_EQ(got.rest, "");
+  EXPECT_EQ(got.kept_rest(), "");
 }
 
 TEST_F(StoreTest, SaveWritesTheFullRewriteForm) {
-  bank::depositors table = two_records();
-  ASSERT_TRUE(bank::save(table));
+  bank::account_table table = two_records();
+  ASSERT_TRUE(bank::save_accounts(table).ok());
   EXPECT_EQ(read_file("account.txt"), kSaved);
-  EXPECT_EQ(output(), "");
 }
 
 TEST_F(StoreTest, AppendWritesTheAppendForm) {
-  std::optional<bank::file> f = bank::open_append();
+  std::optional<bank::file> f = bank::open_account_file_for_append();
   ASSERT_TRUE(f);
-  bank::depositors table = two_records();
-  ASSERT_TRUE(bank::append(*f, table.records[0]));
-  ASSERT_TRUE(bank::append(*f, table.records[1]));
+  bank::account_table table = two_records();
+  ASSERT_TRUE(bank::append_account(*f, table[0]).ok());
+  ASSERT_TRUE(bank::append_account(*f, table[1]).ok());
   EXPECT_EQ(read_file("account.txt"), kAppendedFirst + kAppendedSecond);
 }
 
@@ -77,58 +74,61 @@ TEST_F(StoreTest, BothFormsAndAnyMixLoadTheSameRecords) {
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
     write_file("account.txt", file.content);
-    bank::depositors table;
-    EXPECT_EQ(bank::reads(table), 2);
+    bank::account_table table;
+    bank::load_result loaded = bank::load_accounts(table);
+    EXPECT_TRUE(loaded.status.ok());
+    EXPECT_EQ(loaded.malformed_record, 0);
     expect_two_records(table);
-    EXPECT_EQ(output(), "");
   }
 }
 
 TEST_F(StoreTest, RecordAppendedAfterAFinalDigitStandsApart) {
   const std::string edited = "\n1001 " + kZhang + " 110101199001011234 " + V + " 100.550003";
   write_file("account.txt", edited);
-  std::optional<bank::file> f = bank::open_append();
+  std::optional<bank::file> f = bank::open_account_file_for_append();
   ASSERT_TRUE(f);
-  bank::depositors table = two_records();
-  ASSERT_TRUE(bank::append(*f, table.records[1]));
+  bank::account_table table = two_records();
+  ASSERT_TRUE(bank::append_account(*f, table[1]).ok());
   f.reset();
   EXPECT_EQ(read_file("account.txt"), edited + kAppendedSecond);
-  bank::depositors loaded;
-  bank::reads(loaded);
+  bank::account_table loaded;
+  load(loaded);
   expect_two_records(loaded);
 }
 
 TEST_F(StoreTest, IncompleteLastRecordIsDropped) {
   write_file("account.txt", kSaved.substr(0, kSaved.rfind(' ')) + "\n");
-  bank::depositors table;
-  EXPECT_EQ(bank::reads(table), 1);
-  EXPECT_EQ(table.rest, "");
-  EXPECT_EQ(output(), "");
+  bank::account_table table;
+  EXPECT_EQ(load(table), 1);
+  EXPECT_EQ(table.kept_rest(), "");
 }
 
 TEST_F(StoreTest, MissingFileLoadsNothingAndIsNotCreated) {
-  bank::depositors table;
-  EXPECT_EQ(bank::reads(table), 0);
-  EXPECT_EQ(output(), "文件打开失败\n");
+  bank::account_table table;
+  bank::load_result loaded = bank::load_accounts(table);
+  EXPECT_EQ(loaded.status.what, bank::io_status::cannot_open);
+  EXPECT_EQ(loaded.status.sys_error, ENOENT);
+  EXPECT_EQ(table.size(), 0);
   EXPECT_FALSE(exists("account.txt"));
 }
 
 TEST_F(StoreTest, BlankFileLoadsNothingQuietly) {
   for (const char* content : {"", " \t\n\r\n\v\f\n\n   \t"}) {
     write_file("account.txt", content);
-    bank::depositors table;
-    EXPECT_EQ(bank::reads(table), 0);
-    EXPECT_EQ(output(), "");
+    bank::account_table table;
+    bank::load_result loaded = bank::load_accounts(table);
+    EXPECT_TRUE(loaded.status.ok());
+    EXPECT_EQ(loaded.malformed_record, 0);
+    EXPECT_EQ(table.size(), 0);
   }
 }
 
 TEST_F(StoreTest, SaveOfNoRecordsLeavesAnEmptyFile) {
   write_file("account.txt", kSaved);
-  bank::depositors table;
-  ASSERT_TRUE(bank::save(table));
+  bank::account_table table;
+  ASSERT_TRUE(bank::save_accounts(table).ok());
   EXPECT_EQ(read_file("account.txt"), "");
-  EXPECT_EQ(bank::reads(table), 0);
-  EXPECT_EQ(output(), "");
+  EXPECT_EQ(load(table), 0);
 }
 
 TEST_F(StoreTest, BalanceIsWrittenWithSixDecimalsAndReadsBackExactly) {
@@ -138,14 +138,11 @@ TEST_F(StoreTest, BalanceIsWrittenWithSixDecimalsAndReadsBackExactly) {
   } cases[] = {{100.55f, "100.550003"}, {5, "5.000000"}, {-5, "-5.000000"}, {0, "0.000000"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.written);
-    bank::depositors table;
-    table.records[0] = record("1001", kZhang, "110", c.balance);
-    table.count = 1;
-    ASSERT_TRUE(bank::save(table));
+    bank::account_table table = table_of({record("1001", kZhang, "110", c.balance)});
+    ASSERT_TRUE(bank::save_accounts(table).ok());
     EXPECT_TRUE(read_file("account.txt").ends_with(" " + V + " " + c.written + "\n"));
-    ASSERT_EQ(bank::reads(table), 1);
-    EXPECT_EQ(std::bit_cast<uint32_t>(table.records[0].balance),
-              std::bit_cast<uint32_t>(c.balance));
+    ASSERT_EQ(load(table), 1);
+    EXPECT_EQ(std::bit_cast<uint32_t>(table[0].balance), std::bit_cast<uint32_t>(c.balance));
   }
 }
 
@@ -156,12 +153,11 @@ TEST_F(StoreTest, ReaderTakesEveryDecimalForm) {
        {"7", "+7", "-7", "7.", ".5", "-.5", "+0.25", "1e2", "1E+2", "25e-1", "1e-50", "-0"}) {
     SCOPED_TRACE(token);
     write_file("account.txt", "1001 a b " + V + " " + token + "\n");
-    bank::depositors table;
-    ASSERT_EQ(bank::reads(table), 1);
-    EXPECT_EQ(std::bit_cast<uint32_t>(table.records[0].balance),
+    bank::account_table table;
+    ASSERT_EQ(load(table), 1);
+    EXPECT_EQ(std::bit_cast<uint32_t>(table[0].balance),
               std::bit_cast<uint32_t>(std::strtof(token, nullptr)));
   }
-  EXPECT_EQ(output(), "");
 }
 
 }  // namespace

@@ -8,21 +8,22 @@
 namespace store_test {
 namespace {
 
-bank::depositors accounts() {
-  bank::depositors table;
+bank::account_table accounts() {
+  bank::account_table table;
   const struct {
     const char* number;
     float password;
   } rows[] = {{"1001", 111}, {"1001", 222}, {"01001", 333}, {"10011", 444}};
   for (const auto& row : rows) {
-    bank::depositor& r = table.records[table.count++];
-    bank::set_text(r.number, row.number);
-    bank::set_password(r, row.password);
+    bank::account r;
+    r.number.assign(row.number);
+    r.pass = bank::password::in_clear(row.password);
+    table.push_back(r);
   }
   return table;
 }
 
-TEST(StoreLookup, LocateFindsTheFirstRecordWhoseNumberAndPasswordMatch) {
+TEST(StoreLookup, LoginFindsTheFirstRecordWhoseNumberAndPasswordMatch) {
   const struct {
     const char* number;
     float typed;
@@ -32,22 +33,28 @@ TEST(StoreLookup, LocateFindsTheFirstRecordWhoseNumberAndPasswordMatch) {
       {"100", 111, {}},  {"01001", 111, {}}, {"01001", 333, 2},
       {"1001", 333, {}}, {"10011", 444, 3},  {"1001 ", 111, {}},
   };
-  const bank::depositors table = accounts();
+  const bank::account_table table = accounts();
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.number << "\" " << c.typed);
-    EXPECT_EQ(bank::locate(table, c.number, c.typed), c.found);
+    std::optional<bank::account_ref> found = bank::find_login(table, c.number, c.typed);
+    ASSERT_EQ(found.has_value(), c.found.has_value());
+    if (found) {
+      EXPECT_EQ(found->position, *c.found);
+      EXPECT_EQ(found->number.view(), table[*c.found].number.view());
+      EXPECT_TRUE(found->stored.same_stored(table[*c.found].pass));
+    }
   }
 }
 
-TEST(StoreLookup, LocateNumberFindsTheFirstRecordWithTheNumber) {
+TEST(StoreLookup, NumberFindsTheFirstRecordWithTheNumber) {
   const struct {
     const char* number;
     std::optional<int> found;
   } cases[] = {{"1001", 0}, {"01001", 2}, {"100", {}}, {"0001001", {}}, {"10011", 3}};
-  const bank::depositors table = accounts();
+  const bank::account_table table = accounts();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
-    EXPECT_EQ(bank::locate_number(table, c.number), c.found);
+    EXPECT_EQ(bank::find_number(table, c.number), c.found);
   }
 }
 

@@ -6,24 +6,20 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "store/decimal.h"
 #include "store/lookup.h"
+#include "store/text_verifier.h"
 #include "store_support.h"
+#include "text/decimal.h"
 
 namespace store_test {
 namespace {
 
 bank::password verifier(const char* token) {
-  bank::password p;
-  p.clear = false;
-  std::snprintf(p.verifier, sizeof p.verifier, "%s", token);
-  return p;
+  return *bank::password::from_token(token);
 }
 
 bank::password clear(float value) {
-  bank::password p;
-  p.value = value;
-  return p;
+  return bank::password::in_clear(value);
 }
 
 // The fourth token of the first record of the account file.
@@ -44,68 +40,69 @@ TEST(StorePassword, TypedFormsOfOneValueMatchAlikeInTheClearAndAgainstAVerifier)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     float typed = std::strtof(c.typed, nullptr);
-    EXPECT_EQ(bank::matches(clear(123456), typed), c.matches);
-    EXPECT_EQ(bank::matches(sealed, typed), c.matches);
+    EXPECT_EQ(clear(123456).matches(typed), c.matches);
+    EXPECT_EQ(sealed.matches(typed), c.matches);
   }
 }
 
 TEST(StorePassword, ZeroIsMatchedByNegativeZero) {
   bank::password p = clear(0);
-  EXPECT_TRUE(bank::matches(p, -0.0f));
-  ASSERT_TRUE(bank::seal(p));
-  ASSERT_FALSE(p.clear);
-  EXPECT_TRUE(bank::matches(p, -0.0f));
-  EXPECT_TRUE(bank::matches(p, 0.0f));
+  EXPECT_TRUE(p.matches(-0.0f));
+  ASSERT_TRUE(p.seal());
+  ASSERT_FALSE(p.clear_value());
+  EXPECT_TRUE(p.matches(-0.0f));
+  EXPECT_TRUE(p.matches(0.0f));
 }
 
 TEST(StorePassword, NotANumberMatchesNothingAndStillSealsToAToken) {
   const float nan = std::nanf("");
-  EXPECT_FALSE(bank::matches(clear(nan), nan));
-  EXPECT_FALSE(bank::matches(verifier(kVerifier123456), nan));
+  EXPECT_FALSE(clear(nan).matches(nan));
+  EXPECT_FALSE(verifier(kVerifier123456).matches(nan));
   bank::password p = clear(nan);
-  ASSERT_TRUE(bank::seal(p));
-  EXPECT_TRUE(bank::is_verifier(p.verifier));
-  EXPECT_FALSE(bank::matches(p, nan));
-  EXPECT_FALSE(bank::matches(p, 0));
+  ASSERT_TRUE(p.seal());
+  ASSERT_TRUE(p.verifier());
+  EXPECT_TRUE(bank::is_verifier(*p.verifier()));
+  EXPECT_FALSE(p.matches(nan));
+  EXPECT_FALSE(p.matches(0));
 }
 
 TEST_F(StoreTest, ClearPasswordInTheFileMatchesAndBecomesAVerifierAtTheNextSave) {
   write_file("account.txt", "\n1001 a b 123456.000000 10.000000\n");
-  bank::depositors table;
-  ASSERT_EQ(bank::reads(table), 1);
-  EXPECT_TRUE(table.records[0].pass.clear);
-  EXPECT_TRUE(bank::locate(table, "1001", 123456));
-  EXPECT_FALSE(bank::locate(table, "1001", 123457));
+  bank::account_table table;
+  ASSERT_EQ(load(table), 1);
+  EXPECT_EQ(table[0].pass.clear_value(), 123456.0f);
+  EXPECT_TRUE(bank::find_login(table, "1001", 123456));
+  EXPECT_FALSE(bank::find_login(table, "1001", 123457));
 
-  ASSERT_TRUE(bank::save(table));
+  ASSERT_TRUE(bank::save_accounts(table).ok());
   std::string written = fourth_token();
   EXPECT_TRUE(bank::is_verifier(written));
   EXPECT_FALSE(bank::parse_decimal(written));
 
-  ASSERT_EQ(bank::reads(table), 1);
-  EXPECT_FALSE(table.records[0].pass.clear);
-  EXPECT_TRUE(bank::locate(table, "1001", 123456));
-  EXPECT_FALSE(bank::locate(table, "1001", 123457));
+  ASSERT_EQ(load(table), 1);
+  EXPECT_FALSE(table[0].pass.clear_value());
+  EXPECT_TRUE(bank::find_login(table, "1001", 123456));
+  EXPECT_FALSE(bank::find_login(table, "1001", 123457));
 }
 
 TEST_F(StoreTest, AppendGivesANewPasswordItsVerifier) {
-  bank::depositor r = record("1001", "a", "b", 5);
-  bank::set_password(r, 654321);
-  std::optional<bank::file> f = bank::open_append();
+  bank::account r = record("1001", "a", "b", 5);
+  r.pass = bank::password::in_clear(654321);
+  std::optional<bank::file> f = bank::open_account_file_for_append();
   ASSERT_TRUE(f);
-  ASSERT_TRUE(bank::append(*f, r));
+  ASSERT_TRUE(bank::append_account(*f, r).ok());
   EXPECT_TRUE(bank::is_verifier(fourth_token()));
-  bank::depositors table;
-  ASSERT_EQ(bank::reads(table), 1);
-  EXPECT_TRUE(bank::matches(table.records[0].pass, 654321));
+  bank::account_table table;
+  ASSERT_EQ(load(table), 1);
+  EXPECT_TRUE(table[0].pass.matches(654321));
 }
 
 TEST(StorePassword, TextVerifierMatchesItsTextByteForByte) {
-  char v[bank::kVerifierField];
-  ASSERT_TRUE(bank::make_text_verifier("s3cret 口令", v));
-  EXPECT_TRUE(bank::is_verifier(v));
-  EXPECT_TRUE(bank::text_matches(v, "s3cret 口令"));
-  EXPECT_FALSE(bank::text_matches(v, "s3cret"));
+  std::optional<std::string> v = bank::make_text_verifier("s3cret 口令");
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(bank::is_verifier(*v));
+  EXPECT_TRUE(bank::text_matches(*v, "s3cret 口令"));
+  EXPECT_FALSE(bank::text_matches(*v, "s3cret"));
 }
 
 }  // namespace

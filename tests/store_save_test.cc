@@ -5,14 +5,13 @@
 #include <grp.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "store_support.h"
 
 namespace store_test {
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 std::string saved_line(const std::string& number, const std::string& balance = "1.000000") {
   return "\n" + number + " name id " + kVerifier123456 + " " + balance + "\n";
@@ -22,25 +21,26 @@ std::string appended(const std::string& number) {
   return "\t" + number + "\n\tname\n\tid\n\t" + kVerifier123456 + "\n\t1.000000\n";
 }
 
-bank::depositors loaded_from(const std::string& content) {
+bank::account_table loaded_from(const std::string& content) {
   write_file("account.txt", content);
-  bank::depositors table;
-  bank::reads(table);
+  bank::account_table table;
+  bank::load_accounts(table);
   return table;
 }
 
 TEST_F(StoreTest, SaveThatFailsToWriteLeavesTheOldFileWhole) {
   const std::string before = saved_line("1001") + saved_line("1002");
-  bank::depositors table = loaded_from(before);
-  table.records[0].balance = 2;
+  bank::account_table table = loaded_from(before);
+  table[0].balance = 2;
   int code = in_child([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{64, 64};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-    bool saved = bank::save(table);
-    return (saved ? 1 : 0) | (output() == "文件写入失败。\n" ? 0 : 2);
+    bank::io_status saved = bank::save_accounts(table);
+    return (saved.ok() ? 1 : 0) | (saved.what == bank::io_status::write_failed ? 0 : 2) |
+           (saved.sys_error == EFBIG ? 0 : 4);
   });
-  EXPECT_EQ(code, 0) << "1: save reported success; 2: not the write failure line";
+  EXPECT_EQ(code, 0) << "1: save reported success; 2: not a write failure; 4: not EFBIG";
   EXPECT_EQ(read_file("account.txt"), before);
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
 }
@@ -54,10 +54,10 @@ TEST_F(StoreTest, AppendThatFailsMidwayLeavesTheFileAtItsOldLength) {
     rlim_t size = before.size() + 10;
     rlimit limit{size, size};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-    std::optional<bank::file> f = bank::open_append();
+    std::optional<bank::file> f = bank::open_account_file_for_append();
     if (!f) return 11;
-    bank::depositor r = record("1002", "name", "id", 1);
-    return bank::append(*f, r) ? 1 : 0;
+    bank::account r = record("1002", "name", "id", 1);
+    return bank::append_account(*f, r).ok() ? 1 : 0;
   });
   EXPECT_EQ(code, 0) << "1: append reported success";
   EXPECT_EQ(read_file("account.txt"), before);
@@ -65,37 +65,37 @@ TEST_F(StoreTest, AppendThatFailsMidwayLeavesTheFileAtItsOldLength) {
 
 TEST_F(StoreTest, SaveOfAReadOnlyFileChangesNothing) {
   const std::string before = saved_line("1001");
-  bank::depositors table = loaded_from(before);
+  bank::account_table table = loaded_from(before);
   ASSERT_EQ(::chmod("account.txt", 0444), 0);
   int code = in_child([&] {
     // Root may write any file, so the refusal is shown as nobody, who owns the folder: a rename
     // alone would get round the read-only bit there.
     if (::geteuid() == 0) {
       if (::chown(".", kNobody, kNobody) != 0 || ::chown("account.txt", kNobody, kNobody) != 0 ||
-          ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+          !bank::testing::become_user(kNobody)) {
         return 10;
       }
     }
-    bool saved = bank::save(table);
-    return (saved ? 1 : 0) | (output() == "文件打开失败。\n" ? 0 : 2);
+    bank::io_status saved = bank::save_accounts(table);
+    return (saved.ok() ? 1 : 0) | (saved.what == bank::io_status::cannot_open ? 0 : 2);
   });
-  EXPECT_EQ(code, 0) << "1: save reported success; 2: not the open failure line";
+  EXPECT_EQ(code, 0) << "1: save reported success; 2: not an open failure";
   EXPECT_EQ(read_file("account.txt"), before);
   EXPECT_EQ(mode_of("account.txt"), 0444u);
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
 }
 
 TEST_F(StoreTest, CreatedFilesAre0600AndSaveKeepsTheMode) {
-  bank::depositors table;
-  ASSERT_TRUE(bank::open_append());
+  bank::account_table table;
+  ASSERT_TRUE(bank::open_account_file_for_append());
   EXPECT_EQ(mode_of("account.txt"), 0600u);
 
   std::filesystem::remove("account.txt");
-  ASSERT_TRUE(bank::save(table));
+  ASSERT_TRUE(bank::save_accounts(table).ok());
   EXPECT_EQ(mode_of("account.txt"), 0600u);
 
   ASSERT_EQ(::chmod("account.txt", 0640), 0);
-  ASSERT_TRUE(bank::save(table));
+  ASSERT_TRUE(bank::save_accounts(table).ok());
   EXPECT_EQ(mode_of("account.txt"), 0640u);
 }
 
@@ -105,16 +105,15 @@ TEST_F(StoreTest, RecordsPastTheCapacitySurviveASave) {
   // Opening accounts appends without loading; the file ends inside a record being typed.
   for (int i = 201; i <= 203; ++i) content += appended(std::to_string(10000 + i));
   content += "\t19999\n\tname\n";
-  bank::depositors table = loaded_from(content);
-  EXPECT_EQ(table.count, bank::kCapacity);
-  EXPECT_STREQ(table.records[bank::kCapacity - 1].number, "10200");
-  EXPECT_EQ(output(), "");
+  bank::account_table table = loaded_from(content);
+  EXPECT_EQ(table.size(), bank::kCapacity);
+  EXPECT_EQ(table[bank::kCapacity - 1].number.view(), "10200");
 
-  std::optional<bank::file> f = bank::open_append();
+  std::optional<bank::file> f = bank::open_account_file_for_append();
   ASSERT_TRUE(f);
   EXPECT_EQ(bank::count_records(*f), 203);
 
-  ASSERT_TRUE(bank::save(table));
+  ASSERT_TRUE(bank::save_accounts(table).ok());
   EXPECT_EQ(read_file("account.txt"), content);
 }
 
@@ -147,11 +146,12 @@ TEST_F(StoreTest, MalformedRecordStopsTheLoadAndSurvivesASave) {
       std::string content;
       for (int i = 1; i <= good_before; ++i) content += saved_line("100" + std::to_string(i));
       content += c.record + saved_line("1004");
-      bank::depositors table = loaded_from(content);
-      EXPECT_EQ(table.count, good_before);
-      EXPECT_EQ(output(), "账户文件第" + std::to_string(good_before + 1) +
-                              "条记录格式有误，其后的记录未读入。\n");
-      ASSERT_TRUE(bank::save(table));
+      write_file("account.txt", content);
+      bank::account_table table;
+      bank::load_result loaded = bank::load_accounts(table);
+      EXPECT_EQ(table.size(), good_before);
+      EXPECT_EQ(loaded.malformed_record, good_before + 1);
+      ASSERT_TRUE(bank::save_accounts(table).ok());
       EXPECT_EQ(read_file("account.txt"), content);
     }
   }

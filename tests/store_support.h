@@ -1,6 +1,6 @@
 // What the store's tests share: a fresh working directory per test (the account file's name is
-// fixed), whole-file helpers, the store's captured output lines, and a child process for the
-// tests that must change limits or drop privileges.
+// fixed), whole-file helpers, stored records, and a child process for the tests that must change
+// limits or drop privileges.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,33 +12,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/output.h"
 #include "store/account_file.h"
+#include "test_support.h"
 
 namespace store_test {
 
-// A verifier of the password 123456, made once with the program's parameters and kept here as
-// text: it stands for a file written long ago, so a change of the canonical form fails the tests
-// that use it. Reusing it also spares the tests an Argon2 hash per record.
-inline constexpr const char* kVerifier123456 =
-    "$argon2id$v=19$m=19456,t=2,p=1$gQx+KBl6kcQ6wwdEi58HKA$"
-    "f05fgxQqH7gwZn/LAIbLkc69/8EH8UrCdb0/HdIpyiM";
-
-inline void write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using bank::testing::kNobody;
+using bank::testing::kVerifier123456;
+using bank::testing::read_file;
+using bank::testing::stored_record;
+using bank::testing::write_file;
 
 inline bool exists(const std::string& path) {
   return std::filesystem::exists(path);
@@ -61,17 +49,16 @@ inline std::vector<std::string> listing() {
 }
 
 // A record whose password is already a verifier, so that writing it needs no hashing.
-inline bank::depositor record(std::string_view number, std::string_view name,
-                              std::string_view idcard, float balance,
-                              const char* verifier = kVerifier123456) {
-  bank::depositor r;
-  bank::set_text(r.number, number);
-  bank::set_text(r.name, name);
-  bank::set_text(r.idcard, idcard);
-  r.pass.clear = false;
-  std::snprintf(r.pass.verifier, sizeof r.pass.verifier, "%s", verifier);
-  r.balance = balance;
-  return r;
+inline bank::account record(std::string_view number, std::string_view name, std::string_view idcard,
+                            float balance, const char* verifier = kVerifier123456) {
+  return stored_record(number, name, idcard, balance, verifier);
+}
+
+// A table of the given records, in order.
+inline bank::account_table table_of(std::initializer_list<bank::account> records) {
+  bank::account_table table;
+  for (const bank::account& r : records) table.push_back(r);
+  return table;
 }
 
 // Runs `body` in a forked child and gives its exit code, or -1 when it did not exit.
@@ -83,30 +70,24 @@ inline int in_child(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Each test runs in a new empty directory, with the store's output captured.
+// Each test runs in a new empty directory.
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bank_store.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     home_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    bank::set_output(&out_);
+    std::filesystem::current_path(box_.dir());
   }
 
-  void TearDown() override {
-    bank::set_output(nullptr);
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
+  void TearDown() override { std::filesystem::current_path(home_); }
+
+  // Loads the account file into `table` and gives the number of records loaded.
+  static int load(bank::account_table& table) {
+    bank::load_accounts(table);
+    return table.size();
   }
 
-  // The lines the store wrote since the last call.
-  std::string output() { return out_.take(); }
-
-  std::string dir_;
+  bank::testing::sandbox box_;
   std::filesystem::path home_;
-  bank::output_stream out_{-1};
 };
 
 }  // namespace store_test

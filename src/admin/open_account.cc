@@ -1,75 +1,79 @@
-// Opening an account. The file is opened for appending before the first prompt and held to the
-// end; nothing is loaded, so numbers in use are not refused. A 201st record is refused: no
-// table could ever hold it.
-#include "admin/open_account.h"
-
+// Opening an account. Before the first prompt the file must open for appending and have room;
+// the record is appended to the file as it stands at the commit. Nothing is loaded, so numbers
+// in use are not refused. A 201st record is refused: no table could ever hold it.
 #include <optional>
 
-#include "admin/field_input.h"
-#include "console/input.h"
-#include "console/output.h"
+#include "admin/admin_operations.h"
+#include "admin/text_answer.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "login/committing.h"
+#include "login/file_report.h"
 #include "store/account_file.h"
+#include "store/commit.h"
 
 namespace bank {
-
 namespace {
 
 constexpr std::string_view kStars = "*********************************************";
 constexpr float kMinimumOpening = 5.0f;
+constexpr std::string_view kFull = "\t账户数量已达上限（200个），不能添加新账户。";
 
 }  // namespace
 
-void add() {
-  open_screen("CF");
-  std::optional<file> account_file = open_append();
-  if (!account_file) {
-    line("用户不存在");
+void open_account(console& io) {
+  open_screen(io, "CF");
+  std::optional<int> records;
+  if (std::optional<file> account_file = open_account_file_for_append()) {
+    // A file that may be appended to but not read cannot be counted, and no other operation
+    // could load what was added to it: it counts as a file that cannot be opened.
+    records = count_records(*account_file);
+  }
+  if (!records) {
+    io.line("用户不存在");
     return;
   }
-  // A file that may be appended to but not read cannot be counted, and no other operation
-  // could load what was added to it: it counts as a file that cannot be opened.
-  int records = count_records(*account_file);
-  if (records < 0) {
-    line("用户不存在");
+  if (*records >= kCapacity) {
+    io.line(kFull);
     return;
   }
-  if (records >= kCapacity) {
-    line("\t账户数量已达上限（200个），不能添加新账户。");
-    return;
-  }
-  line(kDashes);
-  line(kStars);
-  depositor record;
-  line("\n请输入储户帐号,并按回车键确认:");
-  if (!read_field(record.number)) return;
-  line("\n请输入储户姓名，并用回车键确认: ");
-  if (!read_field(record.name)) return;
-  line("\n请输入储户身份证号,并用回车键确认: ");
-  if (!read_field(record.idcard)) return;
-  line("\n请输入储户密码,并用回车键确认: ");
+  io.line(kDashes);
+  io.line(kStars);
+  account record;
+  io.line("\n请输入储户帐号,并按回车键确认:");
+  if (!read_text_answer(io, record.number)) return;
+  io.line("\n请输入储户姓名，并用回车键确认: ");
+  if (!read_text_answer(io, record.name)) return;
+  io.line("\n请输入储户身份证号,并用回车键确认: ");
+  if (!read_text_answer(io, record.idcard)) return;
+  io.line("\n请输入储户密码,并用回车键确认: ");
   // Echoed like every other answer: it is typed once, and an unseen typo would lock the account.
-  std::optional<float> pass = input().read_float();
+  std::optional<float> pass = io.read_number();
   if (!pass) return;
-  line("\n请输入储户金额，并按回车键确认: ");
-  std::optional<float> amount = input().read_float();
+  io.line("\n请输入储户金额，并按回车键确认: ");
+  std::optional<float> amount = io.read_number();
   if (!amount) return;
   if (*amount < kMinimumOpening) {
-    line("\n 储户金额低于5元,不能添加成功 ");
+    io.line("\n 储户金额低于5元,不能添加成功 ");
     return;
   }
-  set_password(record, *pass);
+  record.pass = password::in_clear(*pass);
   record.balance = *amount;
-  if (!append(*account_file, record)) {
-    line(kNotSaved);
-    return;
+  {
+    committing step(io);
+    commit_result result = commit_opening(record, step.scope());
+    if (result.what == commit_result::table_full) {
+      io.line(kFull);
+      return;
+    }
+    if (!result.ok()) {
+      io.line(kNotSaved);
+      return;
+    }
+    io.line("\t******  添加成功  ******");
+    io.line(kStars);
+    io.line(kDashes);
   }
-  line("\t******  添加成功  ******");
-  line(kStars);
-  line(kDashes);
-  account_file.reset();
-  pause_screen();
+  io.pause_screen();
 }
 
 }  // namespace bank

@@ -1,7 +1,8 @@
-// The one stream of answers on standard input, read as whitespace-separated tokens in the
-// manner of scanf's "%d", "%f" and "%s".
+// The one stream of answers: whitespace-separated tokens, read from standard input or, for
+// tests, from a string.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -14,51 +15,27 @@ class input_stream {
   // Reads only the given bytes (tests, fuzzing).
   explicit input_stream(std::string bytes);
 
-  // "%d": a signed decimal integer. A token that does not begin with one, or is out of the 32-bit
-  // range, is dropped whole with a line asking for a number, and the next token is tried. The
-  // characters after the number stay for the next read. Nothing when the input has ended.
-  std::optional<int> read_int();
-  // "%f": a decimal number held as a finite 32-bit value; otherwise as read_int.
-  std::optional<float> read_float();
-  // "%s": one token, whole, however long.
+  // The next token, whole however long; nothing once the input has ended.
   std::optional<std::string> read_token();
-
-  // "%s" with the terminal's echo off, when nothing typed ahead is waiting: for the
-  // administrator's password. A line end is written after the hidden answer.
-  std::optional<std::string> read_secret_token();
+  // Gives the last `count` bytes of the token just read back to the stream, for the next read.
+  void put_back(std::size_t count);
 
   // True once a read has found the end of the input.
   bool ended() const { return ended_; }
+  // True when the input is the terminal the reader types at (keys can be waited for).
+  bool from_terminal() const { return from_terminal_; }
+  // True when something other than whitespace has been typed ahead and not read yet.
+  bool has_pending() const;
 
  private:
   bool skip_blanks();  // false at the end of the input
   bool fill();         // reads more bytes; false at the end
-  bool at_terminal_without_pending();
-  template <typename T, typename Parse>
-  std::optional<T> read_number(Parse parse);
 
   int fd_;
+  bool from_terminal_;
   std::string buf_;
-  size_t pos_ = 0;
+  std::size_t pos_ = 0;
   bool ended_ = false;
 };
-
-// The stream every prompt reads from.
-input_stream& input();
-// Points input() at another stream (nullptr: back to standard input). For tests.
-void set_input(input_stream* stream);
-
-}  // namespace bank
-
-namespace bank {
-
-// An account number and a password typed in one answer ("%s %f").
-struct login {
-  std::string number;
-  float pass;
-};
-
-// Reads a login from input(); nothing when the input has ended.
-std::optional<login> read_login();
 
 }  // namespace bank

@@ -1,5 +1,5 @@
-// The program's standard output: its own texts in the terminal's character set, stored field
-// bytes as they are, buffered until the next read or key wait.
+// The program's output: its own texts in the terminal's character set, stored field bytes as
+// they are, buffered until the next read or key wait.
 #pragma once
 
 #include <string>
@@ -26,21 +26,5 @@ class output_stream {
   bool gbk_;
   std::string buffer_;
 };
-
-// The stream every screen writes to.
-output_stream& output();
-// Points output() at another stream (nullptr: back to standard output). For tests.
-void set_output(output_stream* stream);
-
-// Writes a text followed by one line end.
-void line(std::string_view utf8);
-// Writes a text without a line end.
-void write(std::string_view utf8);
-// A field's stored bytes.
-void write_raw(std::string_view bytes);
-
-// "%.2f" and "%f" of a 32-bit value widened to double.
-std::string money(float value);
-std::string six_decimals(float value);
 
 }  // namespace bank

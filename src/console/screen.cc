@@ -1,21 +1,17 @@
 // The opening of every operation screen and the repeat question.
 #include "console/screen.h"
 
-#include "console/input.h"
-#include "console/output.h"
-#include "console/terminal.h"
-
 namespace bank {
 
-void open_screen(std::string_view colour_code) {
-  set_colours(colour_code);
-  clear_screen();
-  line("\n\n");
+void open_screen(console& io, std::string_view colour_code) {
+  io.set_colours(colour_code);
+  io.clear_screen();
+  io.line("\n\n");
 }
 
-bool ask_repeat(std::string_view question) {
-  line(question);
-  std::optional<int> answer = input().read_int();
+bool ask_repeat(console& io, std::string_view question) {
+  io.line(question);
+  std::optional<int> answer = io.read_int();
   return answer && *answer != 2;
 }
 

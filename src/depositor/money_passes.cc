@@ -1,35 +1,79 @@
-// The login and pass loop of deposit and withdrawal.
+// The login and pass loop of deposit and withdrawal, and the lines of each pass's result.
 #include "depositor/money_passes.h"
 
-#include "console/input.h"
-#include "console/output.h"
 #include "console/screen.h"
-#include "console/terminal.h"
-#include "depositor/login.h"
-#include "store/account_file.h"
+#include "login/committing.h"
+#include "login/file_report.h"
+#include "login/login.h"
+#include "store/commit.h"
+#include "text/number_form.h"
 
 namespace bank {
+namespace {
 
-void run_money_passes(const money_screen& screen, money_action action) {
-  depositors table;
-  std::optional<int> position = log_in(table);
-  if (!position) return;
-  depositor& record = table.records[*position];
-  for (;;) {
-    line(screen.amount_prompt);
-    std::optional<float> amount = input().read_float();
-    if (!amount) return;
-    action(table, record, *amount);
-    pause_screen();
-    if (!ask_repeat(screen.question)) return;
+constexpr std::string_view kStars = "****************************************************";
+
+void show_deposit(console& io, const commit_result& result) {
+  io.write("\n\t存款成功，你目前的账户余额为：");
+  io.write(two_decimals(result.after.balance));
+  io.write("\n");
+  io.line(kStars);
+  io.line(kShortDashes);
+}
+
+void show_withdrawal(console& io, float amount, const commit_result& result) {
+  io.write("取款成功，你已取走");
+  io.write(two_decimals(amount));
+  io.write("元金额。\n");
+  io.write("\t取款成功，你目前的账户余额为：");
+  io.write(two_decimals(result.after.balance));
+  io.write("\n");
+  io.line("\n" + std::string(kStars));
+  io.line(kShortDashes);
+}
+
+void show_result(console& io, const money_screen& screen, float amount,
+                 const commit_result& result) {
+  switch (result.what) {
+    case commit_result::done:
+      if (screen.paying_in) {
+        show_deposit(io, result);
+      } else {
+        show_withdrawal(io, amount, result);
+      }
+      return;
+    case commit_result::invalid_amount:
+      io.line("\t金额无效，操作失败。");
+      return;
+    case commit_result::insufficient_funds:
+      io.line("\t对不起，你的余额不足，取款失败。");
+      return;
+    case commit_result::account_gone:
+    case commit_result::table_full:
+    case commit_result::not_saved:
+      report_failed_commit(io, result);
+      return;
   }
 }
 
-bool save_balance_change(depositors& table, depositor& record, float old_balance) {
-  if (save(table)) return true;
-  record.balance = old_balance;
-  line(kNotSaved);
-  return false;
+}  // namespace
+
+void run_money_passes(console& io, const money_screen& screen) {
+  account_table table;
+  std::optional<account_ref> who = log_in(io, table, {kNoSuchAccount, true});
+  if (!who) return;
+  do {
+    io.line(screen.amount_prompt);
+    std::optional<float> amount = io.read_number();
+    if (!amount) return;
+    account_change change = screen.paying_in ? account_change::deposit_of(*amount)
+                                             : account_change::withdrawal_of(*amount);
+    {
+      committing step(io);
+      show_result(io, screen, *amount, commit(table, *who, change, step.scope()));
+    }
+    io.pause_screen();
+  } while (ask_repeat(io, screen.question));
 }
 
 }  // namespace bank

@@ -1,6 +1,23 @@
-// The program's entry point.
-#include "menus/main_loop.h"
+// The program's entry point: the console on standard input and output, then the main menu.
+#include "console/colours.h"
+#include "console/console.h"
+#include "menus/menus.h"
+#include "platform/charset.h"
+#include "platform/terminal.h"
+#include "store/password.h"
 
 int main() {
-  return bank::run();
+  using namespace bank;
+  install_exit_handlers(kColourReset);
+  input_stream in(0);
+  output_stream out(1, terminal_uses_gbk());
+  console io(in, out);
+  if (!init_crypto()) {
+    io.line("密码库无法初始化，程序退出。");
+    io.reset_colours();
+    return 1;
+  }
+  main_menu(io);
+  io.reset_colours();
+  return 0;
 }

@@ -1,43 +1,40 @@
-// The account file "account.txt": loading, rewriting, appending and counting its records.
+// The account file "account.txt": loading it into a table, rewriting it from one, appending one
+// record and counting its records. Silent: each gives back what happened, and the screens say it.
 #pragma once
 
 #include <optional>
-#include <string_view>
 
-#include "store/depositor.h"
-#include "store/file.h"
+#include "platform/file.h"
+#include "store/account_table.h"
 
 namespace bank {
 
 inline constexpr const char* kAccountFile = "account.txt";
 
-// Loads the account file into `table`, replacing what it held, and gives the count. Writes
-// "文件打开失败" when the file cannot be opened (the table is then empty) and a line naming the
-// record when a malformed one stops the load.
-int reads(depositors& table);
+struct load_result {
+  io_status status;  // cannot_open: the file could not be opened or read; the table is empty
+  // The number (from 1) of a record that could not be read, which stopped the load; 0 when none.
+  int malformed_record = 0;
+};
+
+// Loads the account file into `table`, replacing what it held.
+load_result load_accounts(account_table& table);
 
 // Rewrites the whole file from the table's records, then its kept rest, and replaces the old
-// file atomically. Clear passwords get their verifiers first. Writes its own failure line and
-// gives false when the file was not replaced; the old file is then as it was.
-bool save(depositors& table);
-
-// Replaces the file at `path` atomically with `content` (replace_file); when that fails, writes
-// the store's failure line ("文件打开失败。" or "文件写入失败。") and gives false.
-bool replace_and_report(const char* path, std::string_view content);
+// file atomically. Clear passwords get their verifiers first (one that cannot be made is a
+// write_failed, and nothing is written). When it fails, the old file is as it was.
+io_status save_accounts(account_table& table);
 
 // Opens the account file for appending, creating it (mode 0600) when missing; nothing when it
-// cannot be opened. Writes no message.
-std::optional<file> open_append();
+// cannot be opened.
+std::optional<file> open_account_file_for_append();
 
-// Appends one record in the append form, in one write, flushed to the disk. Gives false, with
-// the file at its old length, when the record did not reach the file.
-bool append(file& f, depositor& record);
+// Appends one record in the append form, in one write, flushed to the disk; its clear password
+// gets its verifier first. When it fails, the file is at its old length.
+io_status append_account(const file& f, account& record);
 
-// Puts a newly typed password into the record in the clear; its next write makes the verifier.
-void set_password(depositor& record, float typed);
-
-// The number of complete records (five tokens each) in the file `f`, read from its start; -1
-// when it cannot be read.
-int count_records(file& f);
+// The number of complete records (five tokens each) in the open file, read from its start;
+// nothing when it cannot be read.
+std::optional<int> count_records(const file& f);
 
 }  // namespace bank

@@ -1,17 +1,22 @@
 // Password verifiers: libsodium's Argon2id over one fixed text per 32-bit password value.
 #include "store/password.h"
 
+#include <sodium.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
-#include "store/token.h"
+#include "store/text_verifier.h"
+#include "text/decimal.h"
+#include "text/token.h"
 
 namespace bank {
 namespace {
+
+static_assert(kVerifierMax + 1 == crypto_pwhash_STRBYTES);
 
 // Two passes over 19 MiB: OWASP's minimum for Argon2id. libsodium writes the parameters into
 // each verifier, so verifiers made with other parameters still test correctly.
@@ -50,7 +55,7 @@ std::optional<canonical_text> canonical_form(float value) {
   return form;
 }
 
-bool hash_into(const char* bytes, std::size_t size, char (&out)[kVerifierField]) {
+bool hash_into(const char* bytes, std::size_t size, char (&out)[crypto_pwhash_STRBYTES]) {
   if (!init_crypto()) return false;
   return crypto_pwhash_str_alg(out, bytes, size, kPasses, kMemory, crypto_pwhash_ALG_ARGON2ID13) ==
          0;
@@ -74,45 +79,79 @@ bool init_crypto() {
   return ready;
 }
 
-bool matches(const password& pass, float typed) {
-  if (pass.clear) return pass.value == typed;  // NaN compares unequal to everything
-  return value_verifies(pass.verifier, typed);
+password password::in_clear(float value) {
+  password p;
+  p.value_ = value;
+  return p;
+}
+
+std::optional<password> password::from_token(std::string_view token) {
+  if (std::optional<float> clear = parse_decimal(token)) return in_clear(*clear);
+  if (!is_verifier(token)) return std::nullopt;
+  password p;
+  p.clear_ = false;
+  std::memcpy(p.verifier_, token.data(), token.size());
+  return p;
+}
+
+std::optional<float> password::clear_value() const {
+  if (!clear_) return std::nullopt;
+  return value_;
+}
+
+std::optional<std::string_view> password::verifier() const {
+  if (clear_) return std::nullopt;
+  return std::string_view(verifier_);
+}
+
+bool password::matches(float typed) const {
+  if (clear_) return value_ == typed;  // NaN compares unequal to everything
+  return value_verifies(verifier_, typed);
+}
+
+bool password::seal() {
+  if (!clear_) return true;
+  char made[crypto_pwhash_STRBYTES] = {};
+  if (std::isnan(value_)) {
+    static_assert(sizeof kDummyVerifier <= sizeof made);
+    std::memcpy(made, kDummyVerifier, sizeof kDummyVerifier);
+  } else {
+    canonical_text form = *canonical_form(value_);
+    if (!hash_into(form.bytes, form.size(), made)) return false;
+  }
+  std::memcpy(verifier_, made, sizeof made);
+  clear_ = false;
+  value_ = 0;
+  return true;
+}
+
+bool password::same_stored(const password& other) const {
+  if (clear_ != other.clear_) return false;
+  if (clear_)
+    return std::bit_cast<std::uint32_t>(value_) == std::bit_cast<std::uint32_t>(other.value_);
+  return std::strcmp(verifier_, other.verifier_) == 0;
 }
 
 void burn_verify(float typed) {
   value_verifies(kDummyVerifier, typed);
 }
 
-bool seal(password& pass) {
-  if (!pass.clear) return true;
-  char made[kVerifierField] = {};
-  if (std::isnan(pass.value)) {
-    static_assert(sizeof kDummyVerifier <= sizeof made);
-    std::memcpy(made, kDummyVerifier, sizeof kDummyVerifier);
-  } else {
-    canonical_text form = *canonical_form(pass.value);
-    if (!hash_into(form.bytes, form.size(), made)) return false;
-  }
-  std::memcpy(pass.verifier, made, sizeof made);
-  pass.clear = false;
-  pass.value = 0;
-  return true;
-}
-
 bool is_verifier(std::string_view token) {
-  if (!token.starts_with(kPrefix) || token.size() > kVerifierField - 1) return false;
+  if (!token.starts_with(kPrefix) || token.size() > kVerifierMax) return false;
   for (char c : token) {
     if (c == '\0' || is_blank(c)) return false;
   }
   return true;
 }
 
-bool make_text_verifier(std::string_view text, char (&out)[kVerifierField]) {
-  return hash_into(text.data(), text.size(), out);
+std::optional<std::string> make_text_verifier(std::string_view text) {
+  char made[crypto_pwhash_STRBYTES] = {};
+  if (!hash_into(text.data(), text.size(), made)) return std::nullopt;
+  return std::string(made);
 }
 
-bool text_matches(const char* verifier, std::string_view text) {
-  return verifies(verifier, text.data(), text.size());
+bool text_matches(const std::string& verifier, std::string_view text) {
+  return verifies(verifier.c_str(), text.data(), text.size());
 }
 
 }  // namespace bank

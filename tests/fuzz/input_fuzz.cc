@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/input.h"
-#include "console/output.h"
+#include "console/console.h"
 #include "fuzz_support.h"
-#include "store/token.h"
+#include "login/login.h"
+#include "text/token.h"
 
 namespace {
 
@@ -54,8 +54,7 @@ std::string bits_of(float v) {
 
 // One read on `in`; appends what it gave to `log`; false when it gave nothing. Passwords are
 // read the hidden way only from memory: on a descriptor that way looks at the real terminal.
-bool step(bank::input_stream& in, op o, bool from_memory, std::string& log) {
-  bank::set_input(&in);
+bool step(bank::console& in, op o, bool from_memory, std::string& log) {
   if (!from_memory && o == read_secret_token) o = read_token;
   switch (o) {
     case read_int:
@@ -65,7 +64,7 @@ bool step(bank::input_stream& in, op o, bool from_memory, std::string& log) {
       }
       break;
     case read_float:
-      if (auto v = in.read_float()) {
+      if (auto v = in.read_number()) {
         CHECK(std::isfinite(*v));
         log += "f" + bits_of(*v) + ";";
         return true;
@@ -73,21 +72,21 @@ bool step(bank::input_stream& in, op o, bool from_memory, std::string& log) {
       break;
     case read_token:
     case read_secret_token:
-      if (auto t = o == read_token ? in.read_token() : in.read_secret_token()) {
+      if (auto t = o == read_token ? in.read_token() : in.read_secret()) {
         CHECK(!t->empty() && !has_blank(*t));
         log += "t" + std::to_string(t->size()) + ":" + *t + ";";
         return true;
       }
       break;
     case read_login:
-      if (auto l = bank::read_login()) {
+      if (auto l = bank::read_login(in)) {
         CHECK(!l->number.empty() && !has_blank(l->number) && std::isfinite(l->pass));
         log += "l" + l->number + "," + bits_of(l->pass) + ";";
         return true;
       }
       break;
   }
-  CHECK(in.ended());
+  CHECK(in.input_ended());
   log += "end;";
   return false;
 }
@@ -101,11 +100,6 @@ size_t count_of(std::string_view text, std::string_view part) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  bank::set_output(&fuzz_support::captured());
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -123,8 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(::pwrite(fd, padded.data(), padded.size(), 0) == static_cast<ssize_t>(padded.size()));
   CHECK(::lseek(fd, 0, SEEK_SET) == 0);
 
-  bank::input_stream memory(typed);
-  bank::input_stream chunked(fd);
+  bank::input_stream memory_input(typed);
+  bank::input_stream chunked_input(fd);
+  bank::console memory(memory_input, fuzz_support::captured());
+  bank::console chunked(chunked_input, fuzz_support::captured());
   std::string memory_log;
   std::string chunked_log;
   std::string memory_lines;
@@ -154,7 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(!step(memory, static_cast<op>(o), true, memory_log));
     CHECK(!step(chunked, static_cast<op>(o), false, chunked_log));
   }
-  bank::set_input(nullptr);
 
   CHECK(memory_log == chunked_log);
   CHECK(memory_lines == chunked_lines);

@@ -15,12 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/output.h"
 #include "fuzz_support.h"
 #include "store/account_file.h"
-#include "store/depositor.h"
 #include "store/password.h"
-#include "store/token.h"
+#include "text/token.h"
 
 namespace {
 
@@ -64,10 +62,6 @@ std::vector<std::string_view> tokens_of(std::string_view text) {
   return tokens;
 }
 
-std::string_view field(const char (&text)[bank::kTextField]) {
-  return {text, strnlen(text, bank::kTextField)};
-}
-
 uint32_t bits(float v) {
   uint32_t b;
   std::memcpy(&b, &v, sizeof b);
@@ -96,45 +90,43 @@ uint32_t password_key(float v) {
 // No more new verifiers than this per input; an input with more skips the save.
 constexpr int kNewVerifiersPerInput = 2;
 
-bool seal_clear_passwords(bank::depositors& table) {
+bool seal_clear_passwords(bank::account_table& table) {
   int fresh = 0;
-  for (int i = 0; i < table.count; ++i) {
-    bank::password& pass = table.records[i].pass;
-    if (!pass.clear) continue;
-    auto known = verifiers().find(password_key(pass.value));
+  for (bank::account& record : table.records()) {
+    std::optional<float> clear = record.pass.clear_value();
+    if (!clear) continue;
+    auto known = verifiers().find(password_key(*clear));
     if (known == verifiers().end()) {
       if (++fresh > kNewVerifiersPerInput) return false;
-      bank::password sealed = pass;
-      CHECK(bank::seal(sealed));
-      CHECK(!sealed.clear && bank::is_verifier(sealed.verifier));
-      CHECK(bank::matches(sealed, pass.value));
-      known = verifiers().emplace(password_key(pass.value), sealed.verifier).first;
+      bank::password sealed = record.pass;
+      CHECK(sealed.seal());
+      CHECK(sealed.verifier() && bank::is_verifier(*sealed.verifier()));
+      CHECK(sealed.matches(*clear));
+      known = verifiers().emplace(password_key(*clear), *sealed.verifier()).first;
     }
-    pass.clear = false;
-    std::snprintf(pass.verifier, sizeof pass.verifier, "%s", known->second.c_str());
+    record.pass = *bank::password::from_token(known->second);
   }
   return true;
 }
 
-void check_record(const bank::depositor& r) {
-  for (const auto* text : {&r.number, &r.name, &r.idcard}) {
-    CHECK(bank::fits_text_field(field(*text)));
+void check_record(const bank::account& r) {
+  for (const bank::text_field* text : {&r.number, &r.name, &r.idcard}) {
+    CHECK(bank::fits_text_field(text->view()));
   }
-  if (r.pass.clear) {
-    CHECK(std::isfinite(r.pass.value));
+  if (std::optional<float> clear = r.pass.clear_value()) {
+    CHECK(std::isfinite(*clear));
   } else {
-    CHECK(strnlen(r.pass.verifier, bank::kVerifierField) < size_t{bank::kVerifierField});
-    CHECK(bank::is_verifier(r.pass.verifier));
+    CHECK(r.pass.verifier() && bank::is_verifier(*r.pass.verifier()));
   }
   CHECK(std::isfinite(r.balance));
 }
 
-bank::depositors& table_a() {
-  static auto* t = new bank::depositors;
+bank::account_table& table_a() {
+  static auto* t = new bank::account_table;
   return *t;
 }
-bank::depositors& table_b() {
-  static auto* t = new bank::depositors;
+bank::account_table& table_b() {
+  static auto* t = new bank::account_table;
   return *t;
 }
 
@@ -154,7 +146,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_support::before_stop = [] {
     if (::fchdir(home_folder) != 0) std::perror("fchdir");
   };
-  bank::set_output(&fuzz_support::captured());
   if (!bank::init_crypto()) fuzz_support::fail("reads_fuzz", "libsodium");
   return 0;
 }
@@ -175,23 +166,24 @@ namespace {
 int check_one_input(const uint8_t* data, size_t size) {
   std::string_view content(reinterpret_cast<const char*>(data), size);
   write_account_file(data, size);
-  bank::depositors& a = table_a();
-  int count = bank::reads(a);
-  std::string said = fuzz_support::captured().take();
+  bank::account_table& a = table_a();
+  bank::load_result loaded = bank::load_accounts(a);
+  CHECK(loaded.status.ok());
+  int count = a.size();
 
-  CHECK(count == a.count && count >= 0 && count <= bank::kCapacity);
+  CHECK(count >= 0 && count <= bank::kCapacity);
   std::vector<std::string_view> tokens = tokens_of(content);
   CHECK(tokens.size() >= static_cast<size_t>(count) * 5);
   for (int i = 0; i < count; ++i) {
-    const bank::depositor& r = a.records[i];
+    const bank::account& r = a[i];
     check_record(r);
     // Record i is the file's tokens 5i to 5i+4, as they stand.
     const std::string_view* t = &tokens[static_cast<size_t>(i) * 5];
-    CHECK(field(r.number) == t[0] && field(r.name) == t[1] && field(r.idcard) == t[2]);
-    if (r.pass.clear) {
-      CHECK(bits(r.pass.value) == bits(c_value(t[3])));
+    CHECK(r.number == t[0] && r.name == t[1] && r.idcard == t[2]);
+    if (std::optional<float> clear = r.pass.clear_value()) {
+      CHECK(bits(*clear) == bits(c_value(t[3])));
     } else {
-      CHECK(std::string_view(r.pass.verifier) == t[3]);
+      CHECK(*r.pass.verifier() == t[3]);
     }
     CHECK(bits(r.balance) == bits(c_value(t[4])));
   }
@@ -200,36 +192,31 @@ int check_one_input(const uint8_t* data, size_t size) {
   // they are fewer than a record (an incomplete last record, dropped).
   std::vector<std::string_view> after(tokens.begin() + count * 5, tokens.end());
   bool stopped_early = count < bank::kCapacity && after.size() >= 5;
-  bool reported = said.find("条记录格式有误") != std::string::npos;
+  bool reported = loaded.malformed_record > 0;
   CHECK(reported == stopped_early);
-  if (reported) {
-    CHECK(said ==
-          "账户文件第" + std::to_string(count + 1) + "条记录格式有误，其后的记录未读入。\n");
-  } else {
-    CHECK(said.empty());
-  }
+  if (reported) CHECK(loaded.malformed_record == count + 1);
   if (count == bank::kCapacity || stopped_early) {
-    CHECK(content.ends_with(a.rest));
-    CHECK(tokens_of(a.rest) == after);
+    CHECK(content.ends_with(a.kept_rest()));
+    CHECK(tokens_of(a.kept_rest()) == after);
   } else {
-    CHECK(a.rest.empty() && after.size() < 5);
+    CHECK(a.kept_rest().empty() && after.size() < 5);
   }
 
   // Save what was loaded, then load it again.
   if (!seal_clear_passwords(a)) return 0;
-  CHECK(bank::save(a));
-  CHECK(fuzz_support::captured().take().empty());
+  CHECK(bank::save_accounts(a).ok());
   std::string saved = read_account_file();
-  bank::depositors& b = table_b();
-  CHECK(bank::reads(b) == count);
-  CHECK(fuzz_support::captured().take() == said);
-  CHECK(b.rest == a.rest);
+  bank::account_table& b = table_b();
+  bank::load_result reloaded = bank::load_accounts(b);
+  CHECK(b.size() == count);
+  CHECK(reloaded.status.ok() && reloaded.malformed_record == loaded.malformed_record);
+  CHECK(b.kept_rest() == a.kept_rest());
   for (int i = 0; i < count; ++i) {
-    const bank::depositor& x = a.records[i];
-    const bank::depositor& y = b.records[i];
-    CHECK(field(x.number) == field(y.number) && field(x.name) == field(y.name) &&
-          field(x.idcard) == field(y.idcard));
-    CHECK(!y.pass.clear && std::strcmp(x.pass.verifier, y.pass.verifier) == 0);
+    const bank::account& x = a[i];
+    const bank::account& y = b[i];
+    CHECK(x.number.view() == y.number.view() && x.name.view() == y.name.view() &&
+          x.idcard.view() == y.idcard.view());
+    CHECK(y.pass.verifier() && *x.pass.verifier() == *y.pass.verifier());
     // The file writes a balance with six decimals, which holds every value of 16 and more
     // exactly but not the finer ones below it (a balance read as 1e-7 is written as 0.000000):
     // the value comes back as its written form says, bit for bit.
@@ -239,7 +226,7 @@ int check_one_input(const uint8_t* data, size_t size) {
     if (std::fabs(x.balance) >= 16) CHECK(bits(y.balance) == bits(x.balance));
   }
   // What a save wrote comes out of the next save byte for byte.
-  CHECK(bank::save(b));
+  CHECK(bank::save_accounts(b).ok());
   CHECK(read_account_file() == saved);
   return 0;
 }

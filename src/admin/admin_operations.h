@@ -1,0 +1,19 @@
+// The five operations of the administrator menu.
+#pragma once
+
+#include "console/console.h"
+
+namespace bank {
+
+// A new account, appended to the account file.
+void open_account(console& io);
+// Accounts closed one per pass, the file rewritten after each.
+void close_accounts(console& io);
+// A holder's name and ID-card number changed, pass after pass.
+void change_holder(console& io);
+// An account looked up by its number, pass after pass.
+void look_up_account(console& io);
+// Every account listed.
+void list_accounts(console& io);
+
+}  // namespace bank

@@ -1,0 +1,47 @@
+// Changing a holder's name and ID-card number. Every pass loads the file afresh, so it starts
+// from what the previous pass wrote.
+#include "admin/admin_operations.h"
+#include "admin/text_answer.h"
+#include "console/screen.h"
+#include "login/committing.h"
+#include "login/file_report.h"
+#include "login/login.h"
+#include "store/commit.h"
+
+namespace bank {
+namespace {
+constexpr std::string_view kStars = "**********************************************************";
+}  // namespace
+
+void change_holder(console& io) {
+  open_screen(io, "8");
+  do {
+    io.line(kDashes);
+    io.line(kStars);
+    io.line("请输入要更改密码的储户账号,密码，用空格隔开，按回车键确认:");
+    account_table table;
+    std::optional<account_ref> who = log_in(io, table, {kNoSuchAccount, true});
+    if (!who) return;
+    text_field name;
+    text_field idcard;
+    io.line("\t请输入更改的名字，按回车键确认：");
+    if (!read_text_answer(io, name)) return;
+    io.line("\t请输入更改的身份证，按回车键确认：");
+    if (!read_text_answer(io, idcard)) return;
+    {
+      committing step(io);
+      commit_result result =
+          commit(table, *who, account_change::holder_to(name, idcard), step.scope());
+      if (result.ok()) {
+        io.line("\t修改账户信息成功！");
+        io.line(kStars);
+        io.line(kDashes);
+      } else {
+        report_failed_commit(io, result);
+      }
+    }
+    io.pause_screen();
+  } while (ask_repeat(io, "\t是否继续修改？\n\t1:是 2：否"));
+}
+
+}  // namespace bank

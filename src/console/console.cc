@@ -1,0 +1,90 @@
+// The console's readers, writers and operations.
+#include "console/console.h"
+
+#include "console/colours.h"
+#include "platform/terminal.h"
+#include "text/decimal.h"
+
+namespace bank {
+namespace {
+constexpr std::string_view kNotANumber = "\t输入无效，请输入一个数字：";
+}  // namespace
+
+void console::line(std::string_view utf8) {
+  out_.text(utf8);
+  out_.raw("\n");
+}
+
+void console::write(std::string_view utf8) {
+  out_.text(utf8);
+}
+
+void console::write_stored(std::string_view bytes) {
+  out_.raw(bytes);
+}
+
+template <typename T, typename Parse>
+std::optional<T> console::read_leading(Parse parse) {
+  for (;;) {
+    // Look at the whole token so that a refused one can be dropped whole.
+    std::optional<std::string> token = read_token();
+    if (!token) return std::nullopt;
+    if (auto parsed = parse(std::string_view(*token))) {
+      // The characters after the number stay in the stream for the next read.
+      in_.put_back(token->size() - parsed->used);
+      return parsed->value;
+    }
+    line(kNotANumber);
+  }
+}
+
+std::optional<int> console::read_int() {
+  return read_leading<int>(leading_int);
+}
+
+std::optional<float> console::read_number() {
+  return read_leading<float>(leading_decimal);
+}
+
+std::optional<std::string> console::read_token() {
+  out_.flush();
+  return in_.read_token();
+}
+
+std::optional<std::string> console::read_secret() {
+  if (!in_.from_terminal() || in_.has_pending()) return read_token();
+  std::optional<std::string> token;
+  {
+    out_.flush();
+    terminal_mode hidden(terminal_mode::hidden_line);
+    token = in_.read_token();
+  }
+  write("\n");
+  return token;
+}
+
+void console::clear_screen() {
+  out_.raw("\x1b[H\x1b[2J\x1b[3J");
+}
+
+void console::set_colours(std::string_view code) {
+  out_.raw(colour_sequence(code));
+}
+
+void console::pause_screen() {
+  write("请按任意键继续. . .");
+  wait_key();
+  write("\n");
+}
+
+void console::wait_key() {
+  out_.flush();
+  if (in_.from_terminal()) take_key_press();
+}
+
+void console::reset_colours() {
+  out_.raw(kColourReset);
+  out_.flush();
+}
+
+}  // namespace bank

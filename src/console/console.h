@@ -1,0 +1,67 @@
+// The console every screen talks through: the answers it reads, the text it writes, and the
+// four console operations (clearing, colours, the pause and the key wait). Screens take it as a
+// parameter, so that a test can run one on a string of answers and read its screen back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/input.h"
+#include "console/output.h"
+
+namespace bank {
+
+class console {
+ public:
+  console(input_stream& in, output_stream& out) : in_(in), out_(out) {}
+
+  // Writes a text followed by one line end.
+  void line(std::string_view utf8);
+  // Writes a text without a line end.
+  void write(std::string_view utf8);
+  // Writes a field's stored bytes.
+  void write_stored(std::string_view bytes);
+
+  // Each read first puts everything written on the screen, so a prompt is there before its
+  // answer is read. All give nothing once the input has ended.
+  //
+  // "%d": a signed decimal integer. A token that does not begin with one, or is out of the
+  // 32-bit range, is dropped whole with a line asking for a number, and the next token is
+  // tried. The characters after the number stay for the next read.
+  std::optional<int> read_int();
+  // "%f": a decimal number held as a finite 32-bit value; otherwise as read_int.
+  std::optional<float> read_number();
+  // "%s": one token, whole, however long.
+  std::optional<std::string> read_token();
+  // "%s" with the terminal's echo off, when nothing typed ahead is waiting: for the
+  // administrator's password. A line end is written after the hidden answer.
+  std::optional<std::string> read_secret();
+
+  // Empties the window and its scroll-back in the current colours; the cursor goes home.
+  void clear_screen();
+  // Sets the window's colours from a colour code of one or two hexadecimal digits: background
+  // then foreground, or a foreground alone on black.
+  void set_colours(std::string_view code);
+  // Writes the pause prompt, waits for one key press, then writes a line end.
+  void pause_screen();
+  // Waits for one key press, with no echo and no prompt (none when the input is no terminal).
+  void wait_key();
+  // Puts back the colours the program found and writes out everything: its last output.
+  void reset_colours();
+
+  // Puts everything written so far on the screen.
+  void flush() { out_.flush(); }
+
+  // True once a read has found the end of the input.
+  bool input_ended() const { return in_.ended(); }
+
+ private:
+  template <typename T, typename Parse>
+  std::optional<T> read_leading(Parse parse);
+
+  input_stream& in_;
+  output_stream& out_;
+};
+
+}  // namespace bank

@@ -1,0 +1,42 @@
+// Password change. The new password is read once, with no second entry, so it is echoed like
+// every other answer: a typing error the depositor cannot see would lock the account. The file
+// holds only its verifier.
+#include "console/screen.h"
+#include "depositor/depositor_operations.h"
+#include "login/committing.h"
+#include "login/file_report.h"
+#include "login/login.h"
+#include "store/commit.h"
+
+namespace bank {
+namespace {
+constexpr std::string_view kStars = "********************************************";
+}  // namespace
+
+void change_password(console& io) {
+  open_screen(io, "90");
+  io.line(kDashes);
+  io.line(kStars);
+  io.line("请输入要更改密码的储户账号,密码，用空格隔开，按回车键确认:");
+  account_table table;
+  std::optional<account_ref> who = log_in(io, table, {kNoSuchAccount, true});
+  if (!who) return;
+  io.line("\t请输入更改后密码，按回车键确认:");
+  std::optional<float> new_password = io.read_number();
+  if (!new_password) return;
+  {
+    committing step(io);
+    commit_result result =
+        commit(table, *who, account_change::password_to(*new_password), step.scope());
+    if (result.ok()) {
+      io.line("\t修改密码成功");
+      io.line(kStars);
+      io.line(kDashes);
+    } else {
+      report_failed_commit(io, result);
+    }
+  }
+  io.pause_screen();
+}
+
+}  // namespace bank

@@ -1,0 +1,18 @@
+// The four operations of the depositor menu, each behind a login by account number and
+// password.
+#pragma once
+
+#include "console/console.h"
+
+namespace bank {
+
+// Money paid into the account, pass after pass.
+void deposit(console& io);
+// Money paid out of the account, pass after pass.
+void withdraw(console& io);
+// The account's balance.
+void show_balance(console& io);
+// A new password for the account.
+void change_password(console& io);
+
+}  // namespace bank

@@ -1,0 +1,33 @@
+// A change of the folder's files as a screen makes it: the signals that would end or stop the
+// program are held from before the lock until the result's lines are on the screen, and a
+// person kept waiting by another copy is told why.
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "store/commit_scope.h"
+
+namespace bank {
+
+// The line shown when another copy has held the lock for two seconds.
+inline constexpr std::string_view kOtherCopySaving = "\t另一窗口正在保存账户文件，请稍候……";
+
+// Lives from before the commit until the result's lines are written. When it goes, the lines
+// are put on the screen first; only then can a held Ctrl-C end the program.
+class committing {
+ public:
+  explicit committing(console& io);
+  ~committing();
+  committing(const committing&) = delete;
+  committing& operator=(const committing&) = delete;
+
+  const commit_scope& scope() const { return scope_; }
+
+ private:
+  console& io_;
+  signals_held held_;
+  commit_scope scope_;
+};
+
+}  // namespace bank

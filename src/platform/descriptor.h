@@ -1,0 +1,19 @@
+// Reads and writes on a plain descriptor (standard input and output, an open file) that retry
+// when a signal interrupts them.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace bank {
+
+// Writes all of `bytes`; false when the descriptor refuses them.
+bool write_all(int fd, std::string_view bytes);
+
+// One read of up to `size` bytes: the count read, 0 at the end, -1 on an error.
+long read_some(int fd, char* buf, std::size_t size);
+
+// True when the descriptor is a terminal (a console).
+bool is_terminal(int fd);
+
+}  // namespace bank

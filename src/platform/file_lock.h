@@ -1,0 +1,45 @@
+// An exclusive lock on a lock file beside the file it guards, shared by every copy of the
+// program that works in the folder.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+#include "platform/file.h"
+
+namespace bank {
+
+// The lock, held while the object lives. Where the file system has no locks, it holds nothing
+// and the program works as a single copy would.
+class file_lock {
+ public:
+  file_lock(file f, bool held) : file_(std::move(f)), held_(held) {}
+  file_lock(file_lock&&) = default;
+  file_lock& operator=(file_lock&&) = default;
+  ~file_lock();
+
+  // False where the file system could give no lock.
+  bool held() const { return held_; }
+
+ private:
+  file file_;
+  bool held_;
+};
+
+struct lock_attempt {
+  io_status status;  // cannot_open: the lock file is a link, a folder or not a file, or unusable
+  std::optional<file_lock> lock;
+};
+
+// Opens (creating it with mode 0600, never following a link) the lock file at `path` and waits
+// for its exclusive lock, however long another copy holds it. `on_long_wait` is called once when
+// the wait has lasted two seconds.
+lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait);
+
+// Removes the temporary files that a copy killed during a save left in the working folder: the
+// names that begin with one of `prefixes`. Call it only under the lock, where no copy can be
+// writing one.
+void remove_leftovers(std::initializer_list<const char*> prefixes);
+
+}  // namespace bank

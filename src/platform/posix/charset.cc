@@ -1,0 +1,48 @@
+// Character-set detection and conversion with the C library's locale and iconv.
+#include "platform/charset.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <strings.h>
+#include <clocale>
+#include <cstring>
+
+namespace bank {
+
+bool terminal_uses_gbk() {
+  static const bool gbk = [] {
+    // Only the character type is taken from the environment: numbers keep the C locale's
+    // decimal point in the file and on the screen.
+    if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+    const char* codeset = nl_langinfo(CODESET);
+    return strcasecmp(codeset, "GBK") == 0 || strcasecmp(codeset, "GB2312") == 0 ||
+           strcasecmp(codeset, "GB18030") == 0;
+  }();
+  return gbk;
+}
+
+std::string to_gbk(std::string_view utf8) {
+  static iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
+  std::string out;
+  out.resize(utf8.size() * 2 + 4);
+  char* in_ptr = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* out_ptr = out.data();
+  size_t out_left = out.size();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  while (in_left > 0) {
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1)) break;
+    if (out_left == 0) break;  // cannot happen: GBK never needs more bytes than UTF-8
+    // A character without a GBK form, or a cut sequence: skip one byte and mark it.
+    *out_ptr++ = '?';
+    --out_left;
+    ++in_ptr;
+    --in_left;
+  }
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+}  // namespace bank

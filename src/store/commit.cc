@@ -1,0 +1,179 @@
+// Applying a change to the account file as it stands, under the folder's lock.
+#include "store/commit.h"
+
+#include <cerrno>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "store/account_file.h"
+
+namespace bank {
+namespace {
+
+// A verifier made before the lock for a clear password of the operation's table: making one
+// takes tens of milliseconds, and no other copy should wait that long.
+struct sealed_ahead {
+  text_field number;
+  float value;
+  password sealed;
+};
+
+std::optional<std::vector<sealed_ahead>> seal_ahead(const account_table& table) {
+  std::vector<sealed_ahead> made;
+  for (const account& record : table.records()) {
+    std::optional<float> clear = record.pass.clear_value();
+    if (!clear) continue;
+    password sealed = record.pass;
+    if (!sealed.seal()) return std::nullopt;
+    made.push_back({record.number, *clear, sealed});
+  }
+  return made;
+}
+
+// The verifier made ahead for this record's clear password, if any.
+const password* made_for(const std::vector<sealed_ahead>& made, const account& record) {
+  std::optional<float> clear = record.pass.clear_value();
+  if (!clear) return nullptr;
+  for (const sealed_ahead& m : made) {
+    if (m.number == record.number.view() && password::in_clear(m.value).same_stored(record.pass)) {
+      return &m.sealed;
+    }
+  }
+  return nullptr;
+}
+
+// Gives the table's clear passwords the verifiers made ahead for them; save_accounts seals the
+// others (a record another copy added meanwhile).
+void use_sealed_ahead(account_table& table, const std::vector<sealed_ahead>& made) {
+  for (account& record : table.records()) {
+    if (const password* sealed = made_for(made, record)) record.pass = *sealed;
+  }
+}
+
+// The position of the login's record in the file as it stands now: the same number with the
+// same stored password; or, where the login matched a clear password, that number with a
+// verifier that accepts the typed password (another copy sealed it, which changes the stored
+// form and not the password).
+std::optional<int> find_again(const account_table& now, const account_ref& who) {
+  for (int i = 0; i < now.size(); ++i) {
+    if (now[i].number == who.number.view() && now[i].pass.same_stored(who.stored)) return i;
+  }
+  if (!who.stored.clear_value()) return std::nullopt;
+  for (int i = 0; i < now.size(); ++i) {
+    // A verifier test under the lock, but only in that rare race.
+    if (now[i].number == who.number.view() && now[i].pass.verifier() &&
+        now[i].pass.matches(who.typed)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Changes `record` as decided; the kind of refusal when the change may not be made.
+commit_result::kind apply(account& record, const account_change& change) {
+  switch (change.what) {
+    case account_change::deposit: {
+      // A negative deposit would be a withdrawal that skips the balance test.
+      float new_balance = record.balance + change.amount;
+      if (change.amount < 0 || !std::isfinite(new_balance)) return commit_result::invalid_amount;
+      record.balance = new_balance;
+      return commit_result::done;
+    }
+    case account_change::withdraw:
+      // A negative withdrawal would create money.
+      if (change.amount < 0) return commit_result::invalid_amount;
+      if (change.amount > record.balance) return commit_result::insufficient_funds;
+      record.balance = record.balance - change.amount;
+      return commit_result::done;
+    case account_change::set_password:
+      record.pass = password::in_clear(change.new_password);
+      return commit_result::done;
+    case account_change::set_holder:
+      record.name = change.name;
+      record.idcard = change.idcard;
+      return commit_result::done;
+    case account_change::close:
+      return commit_result::done;
+  }
+  return commit_result::done;
+}
+
+commit_result refused(commit_result::kind why, io_status io = {}) {
+  return {why, io, {}};
+}
+
+// Loads, changes and rewrites the file; the lock is held.
+commit_result change_file(const account_ref& who, const account_change& change,
+                          const std::vector<sealed_ahead>& made) {
+  account_table now;
+  load_result loaded = load_accounts(now);
+  // A file that is gone holds no account; one that cannot be read cannot be rewritten whole.
+  if (!loaded.status.ok() && loaded.status.sys_error != ENOENT) {
+    return refused(commit_result::not_saved, loaded.status);
+  }
+  std::optional<int> position = find_again(now, who);
+  if (!position) return refused(commit_result::account_gone);
+
+  account after = now[*position];
+  commit_result::kind verdict = apply(after, change);
+  if (verdict != commit_result::done) return refused(verdict);
+  if (change.what == account_change::close) {
+    now.remove(*position);
+  } else {
+    now[*position] = after;
+  }
+  use_sealed_ahead(now, made);
+  io_status io = save_accounts(now);
+  if (!io.ok()) return refused(commit_result::not_saved, io);
+  if (change.what != account_change::close) after = now[*position];  // sealed by the save
+  return {commit_result::done, io, after};
+}
+
+// The change under the folder's lock, released before the operation's table follows.
+commit_result locked_change(const account_ref& who, const account_change& change,
+                            const std::vector<sealed_ahead>& made, const commit_scope& scope) {
+  lock_attempt lock = lock_folder(scope);
+  if (!lock.lock) return refused(commit_result::not_saved, lock.status);
+  return change_file(who, change, made);
+}
+
+}  // namespace
+
+commit_result commit(account_table& table, account_ref& who, const account_change& change,
+                     const commit_scope& scope) {
+  std::optional<std::vector<sealed_ahead>> made = seal_ahead(table);
+  if (!made) return refused(commit_result::not_saved, {io_status::write_failed, ENOMEM});
+
+  commit_result result = locked_change(who, change, *made, scope);
+  if (!result.ok()) return result;
+
+  // The operation's table follows the file, so that its next look-up sees this change.
+  if (change.what == account_change::close) {
+    table.remove(who.position);
+    return result;
+  }
+  use_sealed_ahead(table, *made);
+  table[who.position] = result.after;
+  who.stored = result.after.pass;
+  return result;
+}
+
+commit_result commit_opening(const account& record, const commit_scope& scope) {
+  account written = record;
+  // Sealed before the lock, like every other verifier.
+  if (!written.pass.seal())
+    return refused(commit_result::not_saved, {io_status::write_failed, ENOMEM});
+  lock_attempt lock = lock_folder(scope);
+  if (!lock.lock) return refused(commit_result::not_saved, lock.status);
+  std::optional<file> f = open_account_file_for_append();
+  if (!f) return refused(commit_result::not_saved, {io_status::cannot_open, errno});
+  std::optional<int> records = count_records(*f);
+  if (!records) return refused(commit_result::not_saved, {io_status::cannot_open, errno});
+  if (*records >= kCapacity) return refused(commit_result::table_full);
+  io_status io = append_account(*f, written);
+  if (!io.ok()) return refused(commit_result::not_saved, io);
+  return {commit_result::done, io, written};
+}
+
+}  // namespace bank
