@@ -3,12 +3,14 @@
 #include "console/console.h"
 #include "menus/menus.h"
 #include "platform/charset.h"
+#include "platform/descriptor.h"
 #include "platform/terminal.h"
 #include "store/password.h"
 
 int main() {
   using namespace bank;
   install_exit_handlers(kColourReset);
+  take_standard_input_as_bytes();
   input_stream in(0);
   output_stream out(1, terminal_uses_gbk());
   console io(in, out);

@@ -67,4 +67,8 @@ io_status replace_file(const char* path, std::string_view bytes);
 // True when something exists at `path` (a file this process may not read included).
 bool path_exists(const char* path);
 
+// The line end of the platform's text files, which the store writes: "\n" on POSIX, "\r\n" on
+// Windows. Readers take both.
+std::string_view text_line_end();
+
 }  // namespace bank

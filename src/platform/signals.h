@@ -16,4 +16,9 @@ class signals_held {
   signals_held& operator=(const signals_held&) = delete;
 };
 
+// Waits until no signals_held lives, and lets none begin afterwards: what an end of the program
+// that comes on a thread of its own (Windows's console control handler) does first. On POSIX the
+// handlers run only once no hold is in force, so it returns at once.
+void stop_holding_for_exit();
+
 }  // namespace bank

@@ -31,7 +31,7 @@ credential_saved save_credential(std::string_view new_password, const commit_sco
   lock_attempt lock = lock_folder(scope);
   if (!lock.lock) return {credential_saved::not_written, lock.status};
   if (path_exists(kAdminFile)) return {credential_saved::already_set, {}};
-  io_status io = replace_file(kAdminFile, *verifier + "\n");
+  io_status io = replace_file(kAdminFile, *verifier + std::string(text_line_end()));
   if (!io.ok()) return {credential_saved::not_written, io};
   return {credential_saved::done, io};
 }

@@ -144,4 +144,8 @@ bool path_exists(const char* path) {
   return ::lstat(path, &st) == 0;
 }
 
+std::string_view text_line_end() {
+  return "\n";
+}
+
 }  // namespace bank

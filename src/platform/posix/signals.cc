@@ -29,4 +29,8 @@ signals_held::~signals_held() {
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+void stop_holding_for_exit() {
+  // A handler runs on the thread that holds, and only once the hold has ended.
+}
+
 }  // namespace bank
