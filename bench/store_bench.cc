@@ -1,34 +1,55 @@
 // Benchmarks of the account store on a 200-record file, each held against a floor measured in
-// the same run: `reads` against a plain fscanf loop into the same fields, `save` against a bare
-// write + fsync + rename + fsync of the folder of the same bytes. A login is dominated by its one
-// verifier test, by design; the last two benchmarks show that cost.
+// the same run: loading against a plain fscanf loop into the same fields, a commit (lock, load,
+// change, write, rename, unlock) against a bare durable replace of the same bytes (write, fsync,
+// rename, fsync of the folder), the upgrade of an older file's 200 clear passwords against one
+// verifier made alone, and a login with an unknown number against one with a wrong password.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "platform/file.h"
+#include "platform/processors.h"
+#include "platform/signals.h"
 #include "store/account_file.h"
+#include "store/commit.h"
 #include "store/lookup.h"
 
 namespace {
 
+using clock_type = std::chrono::steady_clock;
+
 constexpr float kPassword = 123456;
 
-// The table that was saved to the account file at the start; every record holds the same
-// verifier, so save does no hashing.
+// The table saved to the account file at the start; every record holds the same verifier, so
+// a save does no hashing.
 bank::account_table& sample() {
   static bank::account_table table;
   return table;
 }
 
-std::string last_number() {
-  return std::string(sample()[bank::kCapacity - 1].number.view());
+std::string number_of(int i) {
+  return "6222" + std::to_string(100000 + i);
+}
+
+// The sample's records with their passwords in the clear, as an older file holds them.
+std::string clear_file() {
+  std::string content;
+  for (int i = 0; i < bank::kCapacity; ++i) {
+    content += "\n" + number_of(i) + " \xd5\xc5\xc8\xfd 1101011990" + std::to_string(10000000 + i) +
+               " 123456.000000 1000.250000\n";
+  }
+  return content;
 }
 
 void make_sample() {
@@ -37,7 +58,7 @@ void make_sample() {
   pass.seal();
   for (int i = 0; i < bank::kCapacity; ++i) {
     bank::account r;
-    r.number.assign("6222" + std::to_string(100000 + i));
+    r.number.assign(number_of(i));
     r.name.assign("\xd5\xc5\xc8\xfd");  // two GBK characters
     r.idcard.assign("1101011990" + std::to_string(10000000 + i));
     r.pass = pass;
@@ -47,7 +68,7 @@ void make_sample() {
   bank::save_accounts(table);
 }
 
-void reads(benchmark::State& state) {
+void load(benchmark::State& state) {
   static bank::account_table table;
   for (auto _ : state) benchmark::DoNotOptimize(bank::load_accounts(table));
 }
@@ -79,28 +100,44 @@ void fscanf_floor(benchmark::State& state) {
   }
 }
 
-void save(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(bank::save_accounts(sample()));
+// One deposit pass's commit on the last record of the file.
+bool commit_once() {
+  static bank::account_table table = [] {
+    bank::account_table t;
+    bank::load_accounts(t);
+    return t;
+  }();
+  static bank::account_ref who =
+      *bank::find_login(table, number_of(bank::kCapacity - 1), kPassword);
+  bank::signals_held held;
+  bank::commit_scope scope{held, {}, {}};
+  return bank::commit(table, who, bank::account_change::deposit_of(1), scope).ok();
 }
 
-void durable_write_floor(benchmark::State& state) {
-  std::string bytes = bank::read_whole(bank::kAccountFile).bytes;
+// The same bytes replaced the bare durable way, beside the account file.
+bool bare_replace_once() {
+  static const std::string bytes = bank::read_whole(bank::kAccountFile).bytes;
+  int fd = ::open("floor.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ok = ::fsync(fd) == 0 && ok;
+  ::close(fd);
+  ok = ::rename("floor.tmp", "floor.txt") == 0 && ok;
+  int folder = ::open(".", O_RDONLY | O_DIRECTORY);
+  ok = ::fsync(folder) == 0 && ok;
+  ::close(folder);
+  return ok;
+}
+
+void commit(benchmark::State& state) {
   for (auto _ : state) {
-    int fd = ::open("floor.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
-    ok = ::rename("floor.tmp", "floor.txt") == 0 && ok;
-    int folder = ::open(".", O_RDONLY | O_DIRECTORY);
-    ok = ::fsync(folder) == 0 && ok;
-    ::close(folder);
-    if (!ok) state.SkipWithError("the bare durable write failed");
+    if (!commit_once()) state.SkipWithError("the commit failed");
   }
 }
 
-void locate(benchmark::State& state) {
-  const std::string number = last_number();
-  for (auto _ : state) benchmark::DoNotOptimize(bank::find_login(sample(), number, kPassword));
+void bare_durable_replace(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!bare_replace_once()) state.SkipWithError("the bare durable replace failed");
+  }
 }
 
 void make_verifier(benchmark::State& state) {
@@ -110,41 +147,119 @@ void make_verifier(benchmark::State& state) {
   }
 }
 
-void test_verifier(benchmark::State& state) {
-  const bank::password& pass = sample()[0].pass;
-  for (auto _ : state) benchmark::DoNotOptimize(pass.matches(kPassword));
+BENCHMARK(load)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fscanf_floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(commit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bare_durable_replace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(make_verifier)->Unit(benchmark::kMillisecond);
+
+double seconds_of(const std::function<void()>& work) {
+  auto start = clock_type::now();
+  work();
+  return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-BENCHMARK(reads)->Unit(benchmark::kMicrosecond);
-BENCHMARK(fscanf_floor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(save)->Unit(benchmark::kMicrosecond);
-BENCHMARK(durable_write_floor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(locate)->Unit(benchmark::kMillisecond);
-BENCHMARK(make_verifier)->Unit(benchmark::kMillisecond);
-BENCHMARK(test_verifier)->Unit(benchmark::kMillisecond);
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
-// The console report, keeping each benchmark's real time per iteration for the ratios.
-class ratio_reporter : public benchmark::ConsoleReporter {
+// The median over `rounds` of the ratio of `measured` to `floor`, each round timing both side by
+// side (`per_round` calls each), so that the machine's drift touches both alike.
+double paired_ratio(int rounds, int per_round, const std::function<void()>& measured,
+                    const std::function<void()>& floor) {
+  std::vector<double> ratios;
+  for (int r = 0; r < rounds; ++r) {
+    double a = seconds_of([&] {
+      for (int i = 0; i < per_round; ++i) measured();
+    });
+    double b = seconds_of([&] {
+      for (int i = 0; i < per_round; ++i) floor();
+    });
+    ratios.push_back(a / b);
+  }
+  return median(ratios);
+}
+
+void report_ratios() {
+  std::printf("\nSide by side, medians of rounds:\n");
+  std::printf("  %-52s %6.2f\n", "load / fscanf loop (40 rounds):",
+              paired_ratio(
+                  40, 50,
+                  [] {
+                    bank::account_table t;
+                    bank::load_accounts(t);
+                  },
+                  [] {
+                    static scanned_record r;
+                    std::FILE* f = std::fopen(bank::kAccountFile, "r");
+                    for (int n = 0; n < bank::kCapacity; ++n) {
+                      if (std::fscanf(f, "%19s %19s %19s %127s %f", r.number, r.name, r.idcard,
+                                      r.verifier, &r.balance) != 5) {
+                        break;
+                      }
+                    }
+                    std::fclose(f);
+                  }));
+  std::printf("  %-52s %6.2f\n", "commit / bare durable replace (40 rounds):",
+              paired_ratio(
+                  40, 10, [] { commit_once(); }, [] { bare_replace_once(); }));
+
+  // Logins: an unknown number against a wrong password, on a verifier file and on an older one.
+  bank::account_table sealed;
+  bank::load_accounts(sealed);
+  bank::account_table clear;
+  {
+    std::FILE* f = std::fopen("older.txt", "w");
+    std::string content = clear_file();
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+    std::filesystem::rename(bank::kAccountFile, "sealed.txt");
+    std::filesystem::rename("older.txt", bank::kAccountFile);
+    bank::load_accounts(clear);
+  }
+  const std::string known = number_of(100);
+  for (const auto& [label, table] :
+       {std::pair{"verifier file", &sealed}, std::pair{"older file", &clear}}) {
+    double ratio = paired_ratio(
+        20, 3,
+        [&] { benchmark::DoNotOptimize(bank::find_login(*table, "no-such-number", kPassword)); },
+        [&] { benchmark::DoNotOptimize(bank::find_login(*table, known, kPassword + 1)); });
+    std::printf("  login, unknown number / wrong password, %-14s %6.2f\n",
+                std::string(label).c_str(), ratio);
+  }
+
+  // The upgrade of the older file's 200 clear passwords at its first commit, against one
+  // verifier made alone in the same run.
+  double one = median({seconds_of([] {
+                         bank::password p = bank::password::in_clear(1);
+                         p.seal();
+                       }),
+                       seconds_of([] {
+                         bank::password p = bank::password::in_clear(2);
+                         p.seal();
+                       }),
+                       seconds_of([] {
+                         bank::password p = bank::password::in_clear(3);
+                         p.seal();
+                       })});
+  bank::account_ref who = *bank::find_login(clear, known, kPassword);
+  double upgrade = seconds_of([&] {
+    bank::signals_held held;
+    bank::commit_scope scope{held, {}, {}};
+    if (!bank::commit(clear, who, bank::account_change::deposit_of(1), scope).ok()) std::abort();
+  });
+  int cores = bank::usable_processors();
+  std::printf(
+      "  upgrade of 200 clear passwords: %.0f ms, %.1f verifier times (bound %.1f), %d cores\n",
+      upgrade * 1000, upgrade / one, 1.5 * 200 / cores + 5, cores);
+  std::filesystem::rename("sealed.txt", bank::kAccountFile);
+}
+
+// The console report, plain text when the output is not a terminal.
+class plain_reporter : public benchmark::ConsoleReporter {
  public:
-  // Colours only on a terminal, so that a saved report stays plain text.
-  ratio_reporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-        seconds_[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void print_ratio(const char* label, const std::string& measured, const std::string& floor) {
-    if (!seconds_.contains(measured) || !seconds_.contains(floor)) return;
-    std::printf("%-32s %6.2f\n", label, seconds_[measured] / seconds_[floor]);
-  }
-
- private:
-  std::map<std::string, double> seconds_;
+  plain_reporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 };
 
 }  // namespace
@@ -163,13 +278,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::filesystem::current_path(pattern);
+  if (!bank::init_crypto()) return 1;
   make_sample();
 
-  ratio_reporter reporter;
+  plain_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n");
-  reporter.print_ratio("reads / fscanf loop:", "reads", "fscanf_floor");
-  reporter.print_ratio("save / bare durable write:", "save", "durable_write_floor");
+  report_ratios();
+
   std::filesystem::current_path(home);
   std::filesystem::remove_all(pattern);
   benchmark::Shutdown();

@@ -194,5 +194,44 @@ TEST(Terminal, ASignalDuringAKeyWaitPutsTheTerminalBack) {
   }
 }
 
+// An older file's clear passwords get their verifiers at its first save; while more than ten are
+// made, a line at the terminal counts them, rewritten in place and erased when they are done.
+TEST(Terminal, TheUpgradeOfClearPasswordsShowsItsProgressInPlace) {
+  sandbox box;
+  std::string file;
+  for (int i = 0; i < 12; ++i) {
+    file += "\n" + std::to_string(1001 + i) + " name id 123456.000000 10.000000\n";
+  }
+  box.write_file("account.txt", file);
+  terminal_session t(box);
+  ASSERT_TRUE(t.expect(kMainPrompt));
+  t.send("1\r");
+  ASSERT_TRUE(t.expect(kSubPrompt));
+  t.send("1\r");
+  ASSERT_TRUE(t.expect("按回车键确认:|"));
+  t.send("1001 123456\r");
+  ASSERT_TRUE(t.expect("请输入要存入的金额"));
+  t.send("5\r");
+  ASSERT_TRUE(t.expect("存款成功，你目前的账户余额为：15.00"));
+  const std::string& out = t.everything();
+  std::size_t first = out.find("\r\t正在升级账户文件的密码保护：0/12");
+  std::size_t last = out.find("\r\t正在升级账户文件的密码保护：12/12");
+  std::size_t erased = out.find("\r\x1b[2K");
+  std::size_t done = out.find("存款成功");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(last, std::string::npos);
+  EXPECT_TRUE(first < last && last < erased && erased < done) << out;
+  ASSERT_TRUE(t.wait_for_key_wait());
+  t.send("k");
+  ASSERT_TRUE(t.expect("是否继续存款"));
+  t.send("2\r");
+  ASSERT_TRUE(t.wait_for_key_wait());
+  t.send("k");
+  ASSERT_TRUE(t.expect(kSubPrompt));
+  int status = t.quit_from_sub_menu();
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(box.read_file("account.txt")->find("123456.000000"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace bank::testing

@@ -52,6 +52,8 @@ class console {
 
   // Puts everything written so far on the screen.
   void flush() { out_.flush(); }
+  // True when a person reads the output at a terminal.
+  bool output_to_terminal() const { return out_.to_terminal(); }
 
   // True once a read has found the end of the input.
   bool input_ended() const { return in_.ended(); }

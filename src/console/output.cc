@@ -7,7 +7,8 @@
 
 namespace bank {
 
-output_stream::output_stream(int fd, bool gbk) : fd_(fd), gbk_(gbk) {}
+output_stream::output_stream(int fd, bool gbk)
+    : fd_(fd), gbk_(gbk), to_terminal_(fd >= 0 && is_terminal(fd)) {}
 
 output_stream::~output_stream() {
   flush();

@@ -18,12 +18,15 @@ class output_stream {
   void text(std::string_view utf8);  // the program's own text (UTF-8 in the source)
   void raw(std::string_view bytes);  // bytes as stored, no conversion
   void flush();
+  // True when the output is a terminal a person reads (not a file, a pipe or memory).
+  bool to_terminal() const { return to_terminal_; }
   // Memory streams: everything written so far, which is then forgotten.
   std::string take();
 
  private:
   int fd_;
   bool gbk_;
+  bool to_terminal_;
   std::string buffer_;
 };
 

@@ -10,6 +10,9 @@
 
 namespace bank {
 
+// The line that shows, in place, how far the upgrade of an older file's clear passwords has come.
+inline constexpr std::string_view kUpgrading = "\t正在升级账户文件的密码保护：";
+
 // The line shown when another copy has held the lock for two seconds.
 inline constexpr std::string_view kOtherCopySaving = "\t另一窗口正在保存账户文件，请稍候……";
 

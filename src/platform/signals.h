@@ -21,4 +21,18 @@ class signals_held {
 // handlers run only once no hold is in force, so it returns at once.
 void stop_holding_for_exit();
 
+// While it lives, every signal is blocked in the calling thread, and in the threads it starts
+// then, which keep that mask: worker threads so made never take a signal, which then reaches
+// the thread that reads the input and follows the rules above.
+class all_signals_blocked {
+ public:
+  all_signals_blocked();
+  ~all_signals_blocked();
+  all_signals_blocked(const all_signals_blocked&) = delete;
+  all_signals_blocked& operator=(const all_signals_blocked&) = delete;
+
+ private:
+  unsigned char saved_[128];  // the thread's previous mask
+};
+
 }  // namespace bank

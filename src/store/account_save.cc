@@ -1,8 +1,10 @@
 // Rewriting the account file from a table, and appending one record to it.
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "store/account_file.h"
+#include "store/seal_pool.h"
 #include "text/number_form.h"
 
 namespace bank {
@@ -46,12 +48,14 @@ io_status no_verifier() {
 }  // namespace
 
 io_status save_accounts(account_table& table) {
+  std::vector<password*> clear;
+  for (account& record : table.records()) {
+    if (record.pass.clear_value()) clear.push_back(&record.pass);
+  }
+  if (!seal_all(clear)) return no_verifier();
   std::string content;
   content.reserve(static_cast<std::size_t>(table.size()) * 192 + table.kept_rest().size());
-  for (account& record : table.records()) {
-    if (!record.pass.seal()) return no_verifier();
-    put_full(content, record);
-  }
+  for (const account& record : table.records()) put_full(content, record);
   content += table.kept_rest();
   return replace_file(kAccountFile, content);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/account_file.h"
+#include "store/seal_pool.h"
 
 namespace bank {
 namespace {
@@ -19,15 +20,17 @@ struct sealed_ahead {
   password sealed;
 };
 
-std::optional<std::vector<sealed_ahead>> seal_ahead(const account_table& table) {
+std::optional<std::vector<sealed_ahead>> seal_ahead(const account_table& table,
+                                                    const commit_scope& scope) {
   std::vector<sealed_ahead> made;
   for (const account& record : table.records()) {
-    std::optional<float> clear = record.pass.clear_value();
-    if (!clear) continue;
-    password sealed = record.pass;
-    if (!sealed.seal()) return std::nullopt;
-    made.push_back({record.number, *clear, sealed});
+    if (std::optional<float> clear = record.pass.clear_value()) {
+      made.push_back({record.number, *clear, record.pass});
+    }
   }
+  std::vector<password*> clear;
+  for (sealed_ahead& m : made) clear.push_back(&m.sealed);
+  if (!seal_all(clear, scope.on_sealing)) return std::nullopt;
   return made;
 }
 
@@ -142,7 +145,7 @@ commit_result locked_change(const account_ref& who, const account_change& change
 
 commit_result commit(account_table& table, account_ref& who, const account_change& change,
                      const commit_scope& scope) {
-  std::optional<std::vector<sealed_ahead>> made = seal_ahead(table);
+  std::optional<std::vector<sealed_ahead>> made = seal_ahead(table, scope);
   if (!made) return refused(commit_result::not_saved, {io_status::write_failed, ENOMEM});
 
   commit_result result = locked_change(who, change, *made, scope);

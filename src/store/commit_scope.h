@@ -6,6 +6,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/signals.h"
+#include "store/seal_pool.h"
 
 namespace bank {
 
@@ -18,6 +19,8 @@ struct commit_scope {
   const signals_held& held;
   // Told once when another copy has held the lock for two seconds.
   std::function<void()> on_long_wait;
+  // Told how far the making of verifiers for an older file's clear passwords has come.
+  std::function<void(const seal_progress&)> on_sealing;
 };
 
 // Takes the folder's lock for a change, waiting for any other copy's change to end, and removes

@@ -105,8 +105,14 @@ std::optional<std::string_view> password::verifier() const {
 }
 
 bool password::matches(float typed) const {
-  if (clear_) return value_ == typed;  // NaN compares unequal to everything
-  return value_verifies(verifier_, typed);
+  if (!clear_) return value_verifies(verifier_, typed);
+  // A clear password costs one verifier test too, so that on an older file a wrong password and
+  // an unknown number take the same time; the values are then compared in constant time.
+  burn_verify(typed);
+  std::optional<canonical_text> stored = canonical_form(value_);
+  std::optional<canonical_text> given = canonical_form(typed);
+  if (!stored || !given) return false;  // a value that is not a number matches nothing
+  return sodium_memcmp(stored->bytes, given->bytes, stored->size()) == 0;
 }
 
 bool password::seal() {

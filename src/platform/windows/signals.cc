@@ -34,4 +34,9 @@ void stop_holding_for_exit() {
   released.wait(lock, [] { return depth == 0; });
 }
 
+// No signal reaches a thread on Windows: there is nothing to block.
+all_signals_blocked::all_signals_blocked() : saved_{} {}
+
+all_signals_blocked::~all_signals_blocked() = default;
+
 }  // namespace bank
