@@ -12,7 +12,7 @@ constexpr std::string_view kNotANumber = "\t输入无效，请输入一个数字
 
 void console::line(std::string_view utf8) {
   out_.text(utf8);
-  out_.raw("\n");
+  out_.text("\n");
 }
 
 void console::write(std::string_view utf8) {
@@ -64,11 +64,15 @@ std::optional<std::string> console::read_secret() {
 }
 
 void console::clear_screen() {
-  out_.raw("\x1b[H\x1b[2J\x1b[3J");
+  out_.clear();
+}
+
+void console::erase_line() {
+  out_.erase_line();
 }
 
 void console::set_colours(std::string_view code) {
-  out_.raw(colour_sequence(code));
+  if (std::optional<colour_pair> pair = colours_of(code)) out_.colours(*pair);
 }
 
 void console::pause_screen() {
@@ -83,7 +87,7 @@ void console::wait_key() {
 }
 
 void console::reset_colours() {
-  out_.raw(kColourReset);
+  out_.reset();
   out_.flush();
 }
 

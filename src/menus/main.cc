@@ -1,15 +1,15 @@
 // The program's entry point: the console on standard input and output, then the main menu.
-#include "console/colours.h"
 #include "console/console.h"
 #include "menus/menus.h"
 #include "platform/charset.h"
 #include "platform/descriptor.h"
+#include "platform/screen.h"
 #include "platform/terminal.h"
 #include "store/password.h"
 
 int main() {
   using namespace bank;
-  install_exit_handlers(kColourReset);
+  install_exit_handlers(kAnsiReset);
   take_standard_input_as_bytes();
   input_stream in(0);
   output_stream out(1, terminal_uses_gbk());

@@ -1,5 +1,6 @@
-// What the Windows implementations of the file operations share: paths in UTF-16, Windows
-// error codes as error numbers, and opening a file without following a link.
+// What the Windows implementations of the platform share: paths in UTF-16, Windows error codes
+// as error numbers, opening a file without following a link, and the console window's last
+// words.
 #pragma once
 
 #include <windows.h>
@@ -57,5 +58,10 @@ std::optional<file> as_file(handle h);
 
 // The handle under a descriptor.
 HANDLE handle_of(const file& f);
+
+// Writes a line end and puts back the colours and the output mode the program found on the
+// console window it draws on, and lets nothing be drawn after; false when it draws on none (its
+// output is a file or a pipe). For the control handler, which ends the program next.
+bool put_console_back();
 
 }  // namespace bank::windows

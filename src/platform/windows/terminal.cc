@@ -12,6 +12,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/signals.h"
+#include "platform/windows/native.h"
 
 namespace bank {
 namespace {
@@ -37,8 +38,10 @@ BOOL WINAPI restore_and_end(DWORD event) {
   // A commit that runs now ends and shows its result first, as a held signal waits on POSIX.
   stop_holding_for_exit();
   if (mode_changed) ::SetConsoleMode(input_handle(), saved_mode);
-  write_all(1, "\n");
-  write_all(1, std::string_view(farewell_bytes, farewell_size));
+  if (!windows::put_console_back()) {
+    write_all(1, "\n");
+    write_all(1, std::string_view(farewell_bytes, farewell_size));
+  }
   ::ExitProcess(event == CTRL_C_EVENT ? STATUS_CONTROL_C_EXIT : 1);
 }
 
