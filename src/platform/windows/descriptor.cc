@@ -24,7 +24,11 @@ bool write_all(int fd, std::string_view bytes) {
 
 long read_some(int fd, char* buf, std::size_t size) {
   unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX / 2));
-  return ::_read(fd, buf, chunk);
+  long n = ::_read(fd, buf, chunk);
+  // At a console a line that begins with Ctrl-Z ends the input, as it does for the system's own
+  // programs; in a pipe or a file the byte is data.
+  if (n > 0 && buf[0] == '\x1a' && is_terminal(fd)) return 0;
+  return n;
 }
 
 bool is_terminal(int fd) {
