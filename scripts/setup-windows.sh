@@ -2,7 +2,8 @@
 # Installs what the Windows cross-build needs, from Debian's packages, when it is missing:
 # the MinGW-w64 compilers (the -posix ones, which have std::thread and std::mutex), Wine to
 # run the test executables, the autotools to build libsodium from Debian's source package,
-# and the GoogleTest sources. Enables Debian's source entries when `apt-get source` lacks them.
+# the GoogleTest sources, and tmux for the console test. Enables Debian's source entries when
+# `apt-get source` lacks them.
 # Sourced by build-windows.sh, like scripts/setup.sh; pass the extra packages a script needs.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ bank_win_packages=(
   wine wine64
   autoconf automake libtool dpkg-dev
   googletest
+  tmux
   "$@"
 )
 
