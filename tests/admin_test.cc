@@ -80,8 +80,12 @@ const std::string kAskAmount = "\n请输入储户金额，并按回车键确认:
 const std::string kAskAll = kAskNumber + kAskName + kAskIdcard + kAskPassword + kAskAmount;
 const std::string kAdded = "\t******  添加成功  ******\n" + kStars45 + "\n" + kLongDashes + kPause;
 const std::string kTooLittle = "\n 储户金额低于5元,不能添加成功 \n";
-const std::string kCannotOpen = opening(kCF) + "用户不存在\n";
 const std::string kFull = opening(kCF) + "\t账户数量已达上限（200个），不能添加新账户。\n";
+const std::string kMalformedFile =
+    opening(kCF) + "\t账户文件中有格式错误的记录，不能添加新账户。\n";
+// A record of a file cut short, and one that cannot be read.
+const std::string kUnfinished = "\t1004\n\t钱九\n";
+const std::string kUnreadable = "1004 x y 123456.000000 abc\n";
 
 // Closing accounts.
 const std::string kAskRemove =
@@ -91,7 +95,6 @@ const std::string kRemoved = "\t删除账户成功\n" + kLongDashes + kPause + k
 const std::string kNotFound = "\t没有找到该储户信息\n";
 
 // Enquiry and listing.
-const std::string kHeading = "\t账号 姓名  身份证   余额\n";
 std::string row(const std::string& number, const std::string& name, const std::string& idcard,
                 const std::string& balance) {
   return "\t" + number + " " + name + " " + idcard + " " + balance + "\n";
@@ -103,10 +106,9 @@ std::string found(const std::string& account_row) {
          "\t是否继续查找用户？\n\t1:是 2：否\n";
 }
 const std::string kNoNumber = "\t输入错误\n";
-std::string listing(const std::string& load_lines, const std::string& rows) {
-  return opening(k90) + load_lines + kLongDashes + kHeading + rows + "\t" + std::string(51, '*') +
-         "\n" + kLongDashes;
-}
+// A record whose texts hold a UTF-8 CSI, an escape sequence that erases a line, and a DEL.
+const std::string kControls = saved("9\xc2\x9b", "a\x1b[2Kb", "x\x7fy", kClear123456, "1.000000");
+const std::string kControlsRow = row("9?", "a^[[2Kb", "x^?y", "1.00");
 
 // Changing holder details.
 const std::string kStars58(58, '*');
@@ -170,6 +172,10 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
   if (c.mode) {
     ASSERT_EQ(chmod(box.path("account.txt").c_str(), *c.mode), 0);
     run_where_modes_hold(options);
+    if (options.run_as) {
+      // The administrator's password is trusted only in a file of the user who runs the program.
+      ASSERT_EQ(chown(box.path("admin.txt").c_str(), *options.run_as, *options.run_as), 0);
+    }
   }
   run_result r = run_bank(box, kLogIn + c.input, options);
   ASSERT_TRUE(r.exited) << r.err;
@@ -262,6 +268,17 @@ INSTANTIATE_TEST_SUITE_P(
                    .input = "1\n" + kQuit,
                    .screen = kFull + kBack,
                    .after = many(200)},
+        // A load stops at a record it cannot read: a record after it could never be read back.
+        admin_case{.name = "RefusedAfterAMalformedRecord",
+                   .before = kMixed + kUnreadable,
+                   .input = "1\n" + kQuit,
+                   .screen = kMalformedFile + kBack,
+                   .after = kMixed + kUnreadable},
+        admin_case{.name = "RefusedAfterAnUnfinishedRecord",
+                   .before = kMixed + kUnfinished,
+                   .input = "1\n" + kQuit,
+                   .screen = kMalformedFile + kBack,
+                   .after = kMixed + kUnfinished},
         admin_case{.name = "FileThatCannotBeOpened",
                    .before = kMixed,
                    .input = "1\n" + kQuit,
@@ -316,6 +333,13 @@ INSTANTIATE_TEST_SUITE_P(
                    .screen = opening(k1F) + malformed(3) + kAskRemove + kRemoved + kAskRemove +
                              kRemoved + kBack,
                    .after = "1003 x y 123456.000000 abc\n"},
+        // A file cut short: its unfinished last record is reported and kept by the save.
+        admin_case{
+            .name = "KeepsAnUnfinishedLastRecord",
+            .before = saved("1001", "张三", "110101", kClear123456, "1.000000") + kUnfinished,
+            .input = "2\n1001 123456\n2\n" + kQuit,
+            .screen = opening(k1F) + malformed(2) + kAskRemove + kRemoved + kBack,
+            .after = kUnfinished},
         admin_case{.name = "NoFileFindsNothing",
                    .before = std::nullopt,
                    .input = "2\n1001 123456\n" + kQuit,
@@ -353,6 +377,21 @@ INSTANTIATE_TEST_SUITE_P(
                       kAskFind + found(row("1002", "李四", "220202", "100.55")) + kAskFind +
                       found(row("1003", "赵六", "440404", "5.00")) + kAskFind + kNoNumber + kBack,
             .after = kMixed},
+        // Stored bytes that would act on the terminal are shown instead; the file keeps them.
+        admin_case{.name = "EnquiryShowsControlBytesSafely",
+                   .before = kControls,
+                   .input = "4\n9\xc2\x9b\n2\n" + kQuit,
+                   .screen = opening(kE8) + kAskFind + found(kControlsRow) + kBack,
+                   .after = kControls},
+        admin_case{.name = "ListingShowsControlBytesSafely",
+                   .before = kControls + kMixed,
+                   .input = "5\n" + kQuit,
+                   .screen = listing("", kControlsRow + row("1001", "张三", "110101", "100.00") +
+                                             row("1002", "李四", "220202", "100.55") +
+                                             row("1001", "王五", "330303", "-5.00") +
+                                             row("1003", "赵六", "440404", "5.00")) +
+                             kBack,
+                   .after = kControls + kMixed},
         admin_case{.name = "EnquiryWithoutAFile",
                    .before = std::nullopt,
                    .input = "4\n1001\n" + kQuit,
@@ -367,6 +406,15 @@ INSTANTIATE_TEST_SUITE_P(
                                              row("1003", "赵六", "440404", "5.00")) +
                              kBack,
                    .after = kMixed},
+        admin_case{.name = "ListingOfAFileCutShort",
+                   .before = kMixed + kUnfinished,
+                   .input = "5\n" + kQuit,
+                   .screen = listing(malformed(5), row("1001", "张三", "110101", "100.00") +
+                                                       row("1002", "李四", "220202", "100.55") +
+                                                       row("1001", "王五", "330303", "-5.00") +
+                                                       row("1003", "赵六", "440404", "5.00")) +
+                             kBack,
+                   .after = kMixed + kUnfinished},
         admin_case{.name = "ListingWithoutAFile",
                    .before = std::nullopt,
                    .input = "5\n" + kQuit,

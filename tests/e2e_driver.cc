@@ -125,6 +125,7 @@ run_result run_bank(const sandbox& box, std::string_view input, const run_option
       setrlimit(RLIMIT_FSIZE, &limit);
       signal(SIGXFSZ, SIG_IGN);
     }
+    if (options.umask) ::umask(static_cast<mode_t>(*options.umask));
     // Opened while still root: the other user may not be able to reach the build folder (a
     // clone in a folder of mode 0700), but may run the program once it is open.
     int program = open(bank_binary(), O_RDONLY | O_CLOEXEC);

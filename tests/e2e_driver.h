@@ -27,6 +27,8 @@ struct run_options {
   std::vector<std::string> env;
   // Limits the size of files the program may write (RLIMIT_FSIZE), when set.
   std::optional<long> file_size_limit;
+  // The program's umask, when set.
+  std::optional<unsigned> umask;
   // Runs the program as another user (uid and gid), when set. Needs root.
   std::optional<unsigned> run_as;
   // A command put before the program on its command line (strace and its options), when set;

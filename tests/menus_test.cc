@@ -2,6 +2,7 @@
 // administrator's password, seen through the program's whole output.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 
@@ -131,6 +132,39 @@ TEST(AdminCredential, AFileWithoutAVerifierIsNeverTakenForAMissingOne) {
   EXPECT_EQ(r.out, kStart + kClear + "\t管理员密码文件无法读取，不能进入管理员功能。\n" +
                        kMainAgain + kReset);
   EXPECT_EQ(box.read_file("admin.txt"), "not-a-verifier\n");
+}
+
+// Whoever may write the credential file may set the administrator's password: a file of another
+// user, or one its group or others may write, is refused, and even the right password does not
+// open the menu. The file is left as it was.
+TEST(AdminCredential, AFileOthersMayWriteIsRefused) {
+  const struct {
+    const char* what;
+    bool other_owner;
+    mode_t mode;
+  } cases[] = {
+      {"another user's", true, 0600},
+      {"writable by its group", false, 0620},
+      {"writable by others", false, 0602},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.other_owner && geteuid() != 0) continue;  // only root may give a file away
+    sandbox box;
+    const std::string admin = box.path("admin.txt");
+    box.write_file("admin.txt", admin_file_for("s3cret"));
+    uid_t owner = c.other_owner ? kNobody : geteuid();
+    ASSERT_EQ(chown(admin.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(admin.c_str(), c.mode), 0);
+    run_result r = run_bank(box, "2\ns3cret\n0\n");
+    EXPECT_EQ(r.out, kStart + kClear + "\t管理员密码文件的属主或权限不安全，已拒绝使用。\n" +
+                         kMainAgain + kNotANumber + kReset);
+    EXPECT_EQ(box.read_file("admin.txt"), admin_file_for("s3cret"));
+    struct stat st;
+    ASSERT_EQ(stat(admin.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The platform's files on every system the program is built for: a replacement while another
-// copy has the file open, a folder in the place of a file, and a lock that a second opener
-// waits for.
+// copy has the file open, a folder in the place of a file, a file past the size limit, and a
+// lock that a second opener waits for.
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -17,7 +18,7 @@ using namespace std::chrono_literals;
 TEST_F(StoreTest, ReplaceSucceedsWhileAnotherCopyReadsTheFile) {
   write_file("account.txt", "old");
   // Another copy in the middle of its load, which takes some milliseconds.
-  std::optional<bank::file> other = bank::open_for_append("account.txt");
+  std::optional<bank::file> other = bank::open_regular("account.txt", bank::open_purpose::append).f;
   ASSERT_TRUE(other);
   std::thread load([&] {
     EXPECT_EQ(bank::read_whole(*other).bytes, "old");
@@ -35,9 +36,21 @@ TEST_F(StoreTest, AFolderInThePlaceOfAFileIsRefused) {
   std::filesystem::create_directory("account.txt");
   EXPECT_EQ(bank::read_whole("account.txt").status.what, bank::io_status::cannot_open);
   EXPECT_EQ(bank::replace_file("account.txt", "new").what, bank::io_status::cannot_open);
-  EXPECT_FALSE(bank::open_for_append("account.txt"));
+  EXPECT_FALSE(bank::open_regular("account.txt", bank::open_purpose::append).f);
   EXPECT_EQ(bank::lock_exclusively("account.txt", {}).status.what, bank::io_status::cannot_open);
   EXPECT_TRUE(std::filesystem::is_directory("account.txt"));
+  EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
+}
+
+TEST_F(StoreTest, AFileLargerThanTheLimitIsNeitherReadNorReplaced) {
+  write_file("account.txt", "");
+  std::filesystem::resize_file("account.txt", bank::kLargestFile + 1);
+  bank::file_content read = bank::read_whole("account.txt");
+  EXPECT_EQ(read.status.what, bank::io_status::cannot_open);
+  EXPECT_EQ(read.status.sys_error, EFBIG);
+  EXPECT_FALSE(bank::open_regular("account.txt", bank::open_purpose::append).f);
+  EXPECT_EQ(bank::replace_file("account.txt", "new").what, bank::io_status::cannot_open);
+  EXPECT_EQ(std::filesystem::file_size("account.txt"), std::uintmax_t(bank::kLargestFile + 1));
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
 }
 

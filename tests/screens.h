@@ -111,6 +111,16 @@ inline const std::string kCannotSave = "文件打开失败。\n";
 inline const std::string kWriteFailed = "文件写入失败。\n";
 // What an operation writes in place of its success lines when its change missed the file.
 inline const std::string kNotSaved = "\t账户文件保存失败，本次操作未生效。\n";
+// Opening an account when the file cannot be opened.
+inline const std::string kCannotOpen = opening(kCF) + "用户不存在\n";
+
+// The listing of every account: what the load said, then the rows.
+inline const std::string kHeading = "\t账号 姓名  身份证   余额\n";
+inline std::string listing(const std::string& load_lines, const std::string& rows) {
+  return opening(k90) + load_lines + kLongDashes + kHeading + rows + "\t" + std::string(51, '*') +
+         "\n" + kLongDashes;
+}
+
 // The line of a login by account number and password that matches no record.
 inline const std::string kNoSuchAccount = "无此用户信息或密码输入错误!\n";
 

@@ -1,6 +1,6 @@
 // The account file's two written forms byte for byte, the reader that takes both and any mix
 // of them by their tokens alone, its decimal numbers, and the plain cases of loading: a missing
-// file, a blank file, an incomplete last record, an empty save.
+// file, a blank file, an incomplete last record (kept), an empty save.
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -95,11 +95,31 @@ TEST_F(StoreTest, RecordAppendedAfterAFinalDigitStandsApart) {
   expect_two_records(loaded);
 }
 
-TEST_F(StoreTest, IncompleteLastRecordIsDropped) {
-  write_file("account.txt", kSaved.substr(0, kSaved.rfind(' ')) + "\n");
-  bank::account_table table;
-  EXPECT_EQ(load(table), 1);
-  EXPECT_EQ(table.kept_rest(), "");
+// A file cut short ends in a record of one to four tokens: the load reports it like a malformed
+// record, and a save keeps it byte for byte, whether or not a whole record comes before it.
+TEST_F(StoreTest, IncompleteLastRecordIsReportedAndKept) {
+  const std::string whole = kSaved.substr(0, kSaved.find("\n\n1002") + 1);
+  const std::string fields[] = {"1002", kLi, "X12", V};
+  for (const std::string& before : {std::string(), whole}) {
+    std::string cut;
+    for (const std::string& field : fields) {
+      cut += (cut.empty() ? "\n" : " ") + field;
+      for (const char* end : {"", "\n"}) {
+        const std::string content = before + cut + end;
+        SCOPED_TRACE(content);
+        write_file("account.txt", content);
+        bank::account_table table;
+        bank::load_result loaded = bank::load_accounts(table);
+        const int whole_records = before.empty() ? 0 : 1;
+        EXPECT_EQ(table.size(), whole_records);
+        EXPECT_EQ(loaded.malformed_record, whole_records + 1);
+        EXPECT_EQ(table.kept_rest(), cut + end);
+        ASSERT_TRUE(bank::save_accounts(table).ok());
+        // The whole record is written anew, in the platform's line ends; the rest as it was.
+        EXPECT_EQ(read_file("account.txt"), in_platform_lines(before) + cut + end);
+      }
+    }
+  }
 }
 
 TEST_F(StoreTest, MissingFileLoadsNothingAndIsNotCreated) {

@@ -85,18 +85,56 @@ TEST_F(StoreTest, SaveOfAReadOnlyFileChangesNothing) {
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
 }
 
-TEST_F(StoreTest, CreatedFilesAre0600AndSaveKeepsTheMode) {
-  bank::account_table table;
-  ASSERT_TRUE(bank::open_account_file_for_append());
-  EXPECT_EQ(mode_of("account.txt"), 0600u);
+TEST_F(StoreTest, SaveKeepsTheOwnerOrLeavesAnotherUsersFileAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  const std::string before = saved_line("1001");
+  bank::account_table table = loaded_from(before);
+  table[0].balance = 2;
+  const auto owner = [] {
+    struct stat st {};
+    ::stat("account.txt", &st);
+    return std::pair<uid_t, gid_t>(st.st_uid, st.st_gid);
+  };
 
-  std::filesystem::remove("account.txt");
-  ASSERT_TRUE(bank::save_accounts(table).ok());
-  EXPECT_EQ(mode_of("account.txt"), 0600u);
+  // Root's file, which nobody may write in place but may not take over by a rename.
+  ASSERT_EQ(::chmod("account.txt", 0666), 0);
+  int code = in_child([&] {
+    if (!bank::testing::become_user(kNobody)) return 10;
+    bank::io_status saved = bank::save_accounts(table);
+    return (saved.ok() ? 1 : 0) | (saved.what == bank::io_status::cannot_open ? 0 : 2);
+  });
+  EXPECT_EQ(code, 0) << "1: save reported success; 2: not an open failure";
+  EXPECT_EQ(read_file("account.txt"), before);
+  EXPECT_EQ(owner(), (std::pair<uid_t, gid_t>(0, 0)));
+  EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
 
+  // Root gives the new file to the old one's owner and group, with the old mode.
+  ASSERT_EQ(::chown("account.txt", kNobody, kNobody), 0);
   ASSERT_EQ(::chmod("account.txt", 0640), 0);
   ASSERT_TRUE(bank::save_accounts(table).ok());
+  EXPECT_EQ(read_file("account.txt"), saved_line("1001", "2.000000"));
+  EXPECT_EQ(owner(), (std::pair<uid_t, gid_t>(kNobody, kNobody)));
   EXPECT_EQ(mode_of("account.txt"), 0640u);
+}
+
+TEST_F(StoreTest, CreatedFilesAre0600WhateverTheUmaskAndSaveKeepsTheMode) {
+  for (mode_t mask : {022, 0277, 0777}) {
+    SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << mask);
+    mode_t old_mask = ::umask(mask);
+    bank::account_table table;
+    std::filesystem::remove("account.txt");
+    ASSERT_TRUE(bank::open_account_file_for_append());
+    EXPECT_EQ(mode_of("account.txt"), 0600u);
+
+    std::filesystem::remove("account.txt");
+    ASSERT_TRUE(bank::save_accounts(table).ok());
+    EXPECT_EQ(mode_of("account.txt"), 0600u);
+
+    ASSERT_EQ(::chmod("account.txt", 0640), 0);
+    ASSERT_TRUE(bank::save_accounts(table).ok());
+    EXPECT_EQ(mode_of("account.txt"), 0640u);
+    ::umask(old_mask);
+  }
 }
 
 TEST_F(StoreTest, RecordsPastTheCapacitySurviveASave) {
@@ -111,7 +149,10 @@ TEST_F(StoreTest, RecordsPastTheCapacitySurviveASave) {
 
   std::optional<bank::file> f = bank::open_account_file_for_append();
   ASSERT_TRUE(f);
-  EXPECT_EQ(bank::count_records(*f), 203);
+  std::optional<bank::record_census> census = bank::count_records(*f);
+  ASSERT_TRUE(census);
+  EXPECT_EQ(census->readable, 203);
+  EXPECT_TRUE(census->malformed);  // the record being typed
 
   ASSERT_TRUE(bank::save_accounts(table).ok());
   EXPECT_EQ(read_file("account.txt"), content);

@@ -1,6 +1,6 @@
 // The program at a real terminal (a pseudo-terminal): key waits take one key press without
 // echo and leave typed-ahead answers alone, passwords are not echoed, and the terminal's mode
-// and colours are put back however the program ends.
+// and colours are put back however the program ends, and when it stops until it continues.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -20,34 +20,96 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Starts the program on the terminal `slave` (standard input and output) in the sandbox.
+[[noreturn]] void exec_bank(int slave, const sandbox& box) {
+  dup2(slave, 0);
+  dup2(slave, 1);
+  if (slave > 1) close(slave);
+  if (chdir(box.dir().c_str()) != 0) _exit(126);
+  unsetenv("LC_ALL");
+  unsetenv("LANG");
+  execl(bank_binary(), "bank", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// A shell with job control and nothing else: it runs the program as a job, in a process group of
+// its own that has the terminal, so that Ctrl-Z stops it. When the job stops, the shell takes the
+// terminal back, says so on `report` and waits for a byte on `command` to continue it (fg); it
+// leaves the terminal's mode as the program left it. It ends with the program's exit status.
+[[noreturn]] void job_shell(int slave, const sandbox& box, int report, int command) {
+  signal(SIGTTOU, SIG_IGN);  // a shell hands the terminal round from the background
+  pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(slave, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    close(report);
+    close(command);
+    exec_bank(slave, box);
+  }
+  setpgid(job, job);
+  tcsetpgrp(slave, job);
+  if (write(report, &job, sizeof job) != sizeof job) _exit(120);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) < 0) _exit(121);
+    if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 122);
+    tcsetpgrp(slave, getpgrp());
+    char go = 'S';
+    if (write(report, &go, 1) != 1 || read(command, &go, 1) != 1) _exit(123);
+    tcsetpgrp(slave, job);
+    kill(-job, SIGCONT);
+  }
+}
+
 class terminal_session {
  public:
-  explicit terminal_session(const sandbox& box) {
+  // With `as_job`, the program runs under job_shell; otherwise it leads the terminal's session.
+  explicit terminal_session(const sandbox& box, bool as_job = false) {
     struct winsize size = {50, 120, 0, 0};
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+    int report[2];
+    int command[2];
+    if (pipe(report) != 0 || pipe(command) != 0) std::abort();
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
       ioctl(slave_, TIOCSCTTY, 0);
-      dup2(slave_, 0);
-      dup2(slave_, 1);
       close(master_);
-      close(slave_);
-      if (chdir(box.dir().c_str()) != 0) _exit(126);
-      unsetenv("LC_ALL");
-      unsetenv("LANG");
-      execl(bank_binary(), "bank", static_cast<char*>(nullptr));
-      _exit(127);
+      close(report[0]);
+      close(command[1]);
+      if (as_job) job_shell(slave_, box, report[1], command[0]);
+      exec_bank(slave_, box);
     }
+    close(report[1]);
+    close(command[0]);
+    report_ = report[0];
+    command_ = command[1];
+    job_ = pid_;
+    if (as_job && read(report_, &job_, sizeof job_) != sizeof job_) std::abort();
   }
   ~terminal_session() {
     if (pid_ > 0 && !reaped_) {
+      kill(job_, SIGKILL);
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
     close(master_);
     close(slave_);
+    close(report_);
+    close(command_);
   }
+
+  // Ctrl-Z at the terminal; true once the shell has seen the job stop.
+  bool stop_job() {
+    send("\x1a");
+    struct pollfd p = {report_, POLLIN, 0};
+    char stopped = 0;
+    return poll(&p, 1, 20000) == 1 && read(report_, &stopped, 1) == 1 && stopped == 'S';
+  }
+
+  // fg: the shell gives the job the terminal again and continues it.
+  void continue_job() { ASSERT_EQ(write(command_, "C", 1), 1); }
 
   void send(const std::string& keys) {
     ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -94,9 +156,19 @@ class terminal_session {
     return false;
   }
 
+  // Waits for the program to end, 20 s at most: one that never ends is killed, and the test
+  // fails instead of hanging.
   int wait_exit() {
     int status = 0;
-    waitpid(pid_, &status, 0);
+    pid_t ended = 0;
+    for (int i = 0; i < 2000 && (ended = waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    if (ended == 0) {
+      kill(job_, SIGKILL);
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
     reaped_ = true;
     // Drain what is left on the terminal.
     expect("\x01never", 300ms);
@@ -104,6 +176,15 @@ class terminal_session {
   }
 
   pid_t pid() const { return pid_; }
+
+  // Waits until the terminal is in the mode `in_mode` accepts.
+  bool wait_for_mode(bool (*in_mode)(const struct termios&)) {
+    for (int i = 0; i < 400; ++i) {
+      if (in_mode(mode())) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
 
   // Leaves a sub-menu and the main menu: 0, a key at the wait, 0. Gives the wait status.
   int quit_from_sub_menu() {
@@ -115,13 +196,25 @@ class terminal_session {
     return wait_exit();
   }
 
+  // Answers both questions of the administrator's password set-up with `password`; true once
+  // the administrator menu asks for a choice.
+  bool finish_admin_set_up(const std::string& password) {
+    send(password + "\r");
+    if (!expect("请再次输入管理员密码：")) return false;
+    send(password + "\r");
+    return expect("管理员密码设置成功！") && expect("请输入后，按回车键确认：");
+  }
+
   // True when the last thing the program wrote puts the colours back.
   bool ends_with_colour_reset() const { return seen_.ends_with("\x1b[0m"); }
 
  private:
   int master_ = -1;
   int slave_ = -1;
+  int report_ = -1;
+  int command_ = -1;
   pid_t pid_ = -1;
+  pid_t job_ = -1;
   bool reaped_ = false;
   std::string seen_;
   size_t consumed_ = 0;
@@ -129,6 +222,14 @@ class terminal_session {
 
 bool line_mode_with_echo(const struct termios& t) {
   return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
+}
+
+bool hidden_line(const struct termios& t) {
+  return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) == 0;
+}
+
+bool single_key(const struct termios& t) {
+  return (t.c_lflag & (ICANON | ECHO)) == 0;
 }
 
 const std::string kMainPrompt = "请输入您要选择的操作序号，按回车键确认：";
@@ -166,11 +267,7 @@ TEST(Terminal, AdministratorPasswordIsNotEchoed) {
   ASSERT_TRUE(t.expect(kMainPrompt));
   t.send("2\r");
   ASSERT_TRUE(t.expect("请设置管理员密码："));
-  t.send("topsecret\r");
-  ASSERT_TRUE(t.expect("请再次输入管理员密码："));
-  t.send("topsecret\r");
-  ASSERT_TRUE(t.expect("管理员密码设置成功！"));
-  ASSERT_TRUE(t.expect(kSubPrompt));
+  ASSERT_TRUE(t.finish_admin_set_up("topsecret"));
   EXPECT_EQ(t.everything().find("topsecret"), std::string::npos);
   EXPECT_TRUE(line_mode_with_echo(t.mode()));
   int status = t.quit_from_sub_menu();
@@ -231,6 +328,54 @@ TEST(Terminal, TheUpgradeOfClearPasswordsShowsItsProgressInPlace) {
   int status = t.quit_from_sub_menu();
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(box.read_file("account.txt")->find("123456.000000"), std::string::npos);
+}
+
+// Ctrl-Z at a hidden password and at a key wait, then fg, under a shell that leaves the terminal
+// as the program leaves it: stopped, the program has given the terminal back (line mode, echo,
+// its colours reset); continued, it takes its own mode and colours again, so the password typed
+// then is not echoed and the key is taken alone.
+TEST(Terminal, AStopGivesTheTerminalBackAndFgTakesItAgain) {
+  const std::string kMainColours = "\x1b[30;103m";
+  const struct {
+    const char* where;
+    std::string keys;
+    std::string shown;
+    bool (*in_mode)(const struct termios&);
+  } cases[] = {
+      {"hidden password", "2\r", "请设置管理员密码：", hidden_line},
+      {"key wait", "3\r", "谢谢你的使用！", single_key},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    sandbox box;
+    terminal_session t(box, true);
+    ASSERT_TRUE(t.expect(kMainPrompt));
+    t.send(c.keys);
+    ASSERT_TRUE(t.expect(c.shown));
+    ASSERT_TRUE(t.wait_for_mode(c.in_mode));
+
+    ASSERT_TRUE(t.stop_job());
+    EXPECT_TRUE(line_mode_with_echo(t.mode()));
+    EXPECT_TRUE(t.expect("\x1b[0m", 5s));
+    EXPECT_EQ(t.rest(), "");
+
+    t.continue_job();
+    EXPECT_TRUE(t.wait_for_mode(c.in_mode));
+    EXPECT_TRUE(t.expect(kMainColours, 5s));
+    if (c.in_mode == hidden_line) {
+      ASSERT_TRUE(t.finish_admin_set_up("topsecret"));
+      EXPECT_EQ(t.everything().find("topsecret"), std::string::npos);
+      int status = t.quit_from_sub_menu();
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      t.send("k");
+      int status = t.wait_exit();
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(t.everything().find('k'), std::string::npos);
+    }
+    EXPECT_TRUE(line_mode_with_echo(t.mode()));
+    EXPECT_TRUE(t.ends_with_colour_reset());
+  }
 }
 
 }  // namespace

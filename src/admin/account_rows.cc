@@ -8,13 +8,13 @@ namespace bank {
 void write_account_row(console& io, const account& record) {
   io.write("\t");
   io.write_stored(record.number.view());
-  io.write_stored(" ");
+  io.write(" ");
   io.write_stored(record.name.view());
-  io.write_stored(" ");
+  io.write(" ");
   io.write_stored(record.idcard.view());
-  io.write_stored(" ");
-  io.write_stored(two_decimals(record.balance));
-  io.write_stored("\n");
+  io.write(" ");
+  io.write(two_decimals(record.balance));
+  io.write("\n");
 }
 
 }  // namespace bank

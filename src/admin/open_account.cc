@@ -1,6 +1,7 @@
 // Opening an account. Before the first prompt the file must open for appending and have room;
 // the record is appended to the file as it stands at the commit. Nothing is loaded, so numbers
-// in use are not refused. A 201st record is refused: no table could ever hold it.
+// in use are not refused. A 201st record is refused, and so is a record after one that cannot be
+// read: no load could ever reach it.
 #include <optional>
 
 #include "admin/admin_operations.h"
@@ -17,12 +18,13 @@ namespace {
 constexpr std::string_view kStars = "*********************************************";
 constexpr float kMinimumOpening = 5.0f;
 constexpr std::string_view kFull = "\t账户数量已达上限（200个），不能添加新账户。";
+constexpr std::string_view kMalformed = "\t账户文件中有格式错误的记录，不能添加新账户。";
 
 }  // namespace
 
 void open_account(console& io) {
   open_screen(io, "CF");
-  std::optional<int> records;
+  std::optional<record_census> records;
   if (std::optional<file> account_file = open_account_file_for_append()) {
     // A file that may be appended to but not read cannot be counted, and no other operation
     // could load what was added to it: it counts as a file that cannot be opened.
@@ -32,8 +34,13 @@ void open_account(console& io) {
     io.line("用户不存在");
     return;
   }
-  if (*records >= kCapacity) {
+  if (records->readable >= kCapacity) {
     io.line(kFull);
+    return;
+  }
+  // A load stops at a record it cannot read, so a record added after one could never be read.
+  if (records->malformed) {
+    io.line(kMalformed);
     return;
   }
   io.line(kDashes);
@@ -63,6 +70,10 @@ void open_account(console& io) {
     commit_result result = commit_opening(record, step.scope());
     if (result.what == commit_result::table_full) {
       io.line(kFull);
+      return;
+    }
+    if (result.what == commit_result::file_malformed) {
+      io.line(kMalformed);
       return;
     }
     if (!result.ok()) {

@@ -4,6 +4,7 @@
 #include "console/colours.h"
 #include "platform/terminal.h"
 #include "text/decimal.h"
+#include "text/shown_text.h"
 
 namespace bank {
 namespace {
@@ -20,7 +21,7 @@ void console::write(std::string_view utf8) {
 }
 
 void console::write_stored(std::string_view bytes) {
-  out_.raw(bytes);
+  out_.raw(shown_safely(bytes, !out_.gbk()));
 }
 
 template <typename T, typename Parse>
@@ -72,7 +73,10 @@ void console::erase_line() {
 }
 
 void console::set_colours(std::string_view code) {
-  if (std::optional<colour_pair> pair = colours_of(code)) out_.colours(*pair);
+  std::optional<colour_pair> pair = colours_of(code);
+  // A stop gives the terminal its own colours back; a continue writes these again.
+  note_colours(pair ? ansi_colours(*pair) : std::string());
+  if (pair) out_.colours(*pair);
 }
 
 void console::pause_screen() {
@@ -87,6 +91,7 @@ void console::wait_key() {
 }
 
 void console::reset_colours() {
+  note_colours(kAnsiReset);
   out_.reset();
   out_.flush();
 }

@@ -27,6 +27,8 @@ class output_stream {
   void erase_line();                 // the cursor's line emptied, cursor at its start
   void colours(colour_pair pair);    // the colours of what follows
   void reset();                      // the colours the program found
+  // True when the program's texts are converted to GBK; the output is UTF-8 otherwise.
+  bool gbk() const { return gbk_; }
   void flush();
   // True when the output is a terminal a person reads (not a file, a pipe or memory).
   bool to_terminal() const { return to_terminal_; }

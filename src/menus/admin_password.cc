@@ -14,7 +14,7 @@ namespace {
 constexpr int kTries = 3;
 
 bool check_password(console& io, const credential& cred);
-bool refuse_unreadable(console& io);
+bool refuse(console& io, const credential& cred);
 
 bool set_up(console& io) {
   io.line("\t首次使用管理员功能，请设置管理员密码：");
@@ -47,13 +47,18 @@ bool set_up(console& io) {
   }
   // The two typed passwords are dropped: the other window's password is the one asked for.
   credential cred = load_credential();
-  if (cred.state != credential::present) return refuse_unreadable(io);
+  if (cred.state != credential::present) return refuse(io, cred);
   return check_password(io, cred);
 }
 
-bool refuse_unreadable(console& io) {
-  // Never taken for a missing file: that would let anyone set a new password.
-  io.line("\t管理员密码文件无法读取，不能进入管理员功能。");
+// A credential file that is there but cannot be used: never taken for a missing one, which
+// would let anyone set a new password.
+bool refuse(console& io, const credential& cred) {
+  if (cred.state == credential::untrusted) {
+    io.line("\t管理员密码文件的属主或权限不安全，已拒绝使用。");
+  } else {
+    io.line("\t管理员密码文件无法读取，不能进入管理员功能。");
+  }
   return false;
 }
 
@@ -77,7 +82,8 @@ bool authenticate_admin(console& io) {
     case credential::missing:
       return set_up(io);
     case credential::unreadable:
-      return refuse_unreadable(io);
+    case credential::untrusted:
+      return refuse(io, cred);
     case credential::present:
       return check_password(io, cred);
   }

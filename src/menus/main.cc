@@ -9,7 +9,7 @@
 
 int main() {
   using namespace bank;
-  install_exit_handlers(kAnsiReset);
+  install_signal_handlers(kAnsiReset);
   take_standard_input_as_bytes();
   input_stream in(0);
   output_stream out(1, terminal_uses_gbk());

@@ -1,5 +1,6 @@
-// The file system, wrapped: an owned descriptor, whole-file reads, durable appends and the
-// atomic replacement of a file. Everything the store asks of the operating system about files.
+// The file system, wrapped: an owned descriptor, the one safe way to open a regular file, whole-
+// file reads, durable appends and the atomic replacement of a file. Everything the store asks of
+// the operating system about files.
 #pragma once
 
 #include <optional>
@@ -38,21 +39,47 @@ class file {
   int fd_;
 };
 
+// The largest file that is ever opened. A full table is under 40 KB and the records past the
+// 200th are kept in memory, so a larger file is no account file: it is refused, not read.
+inline constexpr long long kLargestFile = 64LL * 1024 * 1024;
+
+// What a file is opened for.
+enum class open_purpose {
+  read,    // reading
+  append,  // reading and appending, created with exactly mode 0600 (whatever the umask) when
+           // missing; a file that may be appended to but not read is opened for appending alone
+};
+
+// An open regular file, or why there is none.
+struct opened_file {
+  io_status status;       // cannot_open, with the system's error number, when there is no file
+  std::optional<file> f;  // there exactly when the status is done
+};
+
+// Opens `path` provided it is a regular file of at most kLargestFile bytes. A symbolic link
+// is never followed, the open never waits (a FIFO without a writer), and a FIFO, a device, a
+// folder or a larger file in the file's place is closed again unread and unwritten. The type is
+// checked on the open descriptor, so nothing can be put in the file's place between the check and
+// the use. Every file the program keeps is opened by this rule, and replace_file checks the
+// file it replaces by it too.
+opened_file open_regular(const char* path, open_purpose purpose);
+
+// True when the open file belongs to the user running the program and neither its group nor
+// others may write it: only then can no one else have changed what it says.
+bool only_this_user_may_write(const file& f);
+
 // The whole content of a file, or why it could not be read.
 struct file_content {
   io_status status;
   std::string bytes;
 };
 
-// The whole content of the file at `path`.
+// The whole content of the regular file at `path` (opened for reading as open_regular does).
 file_content read_whole(const char* path);
 
-// The whole content of an open file, read from its start.
+// The whole content of an open file, read from its start; one larger than kLargestFile is
+// refused (cannot_open).
 file_content read_whole(const file& f);
-
-// Opens `path` for appending, creating it with mode 0600 when missing; failing that, creates it
-// anew provided no file of that name exists. Nothing when it cannot be opened.
-std::optional<file> open_for_append(const char* path);
 
 // Writes `bytes` at the end of an append file in one write and flushes it to the disk. On any
 // failure the file is cut back to its old length.
@@ -60,12 +87,11 @@ io_status append_durably(const file& f, std::string_view bytes);
 
 // Replaces the file at `path` with `bytes` so that a crash at any moment leaves the old file or
 // the new one, whole: a new file in the same folder is written, flushed, renamed over the old
-// one, and the folder is flushed. The new file keeps the old one's mode (0600 when new). An
-// existing file that this process may not write is left alone (cannot_open).
+// one, and the folder is flushed. The new file keeps the old one's mode, owner and group (a new
+// one gets mode 0600 whatever the umask). Left alone (cannot_open): an existing file that
+// open_regular refuses (a link is never replaced) or that this process may not write, and one
+// that belongs to another user when this process may not give the new file to that user.
 io_status replace_file(const char* path, std::string_view bytes);
-
-// True when something exists at `path` (a file this process may not read included).
-bool path_exists(const char* path);
 
 // The line end of the platform's text files, which the store writes: "\n" on POSIX, "\r\n" on
 // Windows. Readers take both.

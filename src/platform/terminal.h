@@ -1,5 +1,5 @@
 // The terminal under standard input: its modes for key waits and hidden answers, one key press,
-// and putting it back whatever way the program ends.
+// and putting it back whatever way the program ends or stops.
 #pragma once
 
 #include <string_view>
@@ -26,9 +26,15 @@ class terminal_mode {
 // sequence, a multi-byte character), with no echo.
 void take_key_press();
 
+// Records the colour sequence the screen is now in, for the program to write again when it
+// continues after a stop.
+void note_colours(std::string_view sequence);
+
 // Makes the signals that end the program (Ctrl-C, Ctrl-\, a hang-up, a termination) first put the
 // terminal's mode back, then write a line end and `farewell` (the colour reset) to standard
-// output; a closed reader (SIGPIPE) ends nothing. Called once at start.
-void install_exit_handlers(std::string_view farewell);
+// output; a closed reader (SIGPIPE) ends nothing. A stop (Ctrl-Z) does the same before the
+// program stops, as the shell expects to find its terminal; when the program continues (fg) it
+// takes its own mode and colours again. Called once at start.
+void install_signal_handlers(std::string_view farewell);
 
 }  // namespace bank

@@ -13,7 +13,8 @@ inline constexpr const char* kAccountFile = "account.txt";
 
 struct load_result {
   io_status status;  // cannot_open: the file could not be opened or read; the table is empty
-  // The number (from 1) of a record that could not be read, which stopped the load; 0 when none.
+  // The number (from 1) of a record that could not be read (a last one of fewer than five tokens
+  // included), which stopped the load; 0 when none.
   int malformed_record = 0;
 };
 
@@ -26,15 +27,20 @@ load_result load_accounts(account_table& table);
 io_status save_accounts(account_table& table);
 
 // Opens the account file for appending, creating it (mode 0600) when missing; nothing when it
-// cannot be opened.
+// cannot be opened or is no regular file.
 std::optional<file> open_account_file_for_append();
 
 // Appends one record in the append form, in one write, flushed to the disk; its clear password
 // gets its verifier first. When it fails, the file is at its old length.
 io_status append_account(const file& f, account& record);
 
-// The number of complete records (five tokens each) in the open file, read from its start;
-// nothing when it cannot be read.
-std::optional<int> count_records(const file& f);
+// What the open file holds, read from its start.
+struct record_census {
+  int readable = 0;        // the records before the first that cannot be read (or all of them)
+  bool malformed = false;  // a record cannot be read: no record after it would ever be loaded
+};
+
+// Counts the records of the open file; nothing when it cannot be read.
+std::optional<record_census> count_records(const file& f);
 
 }  // namespace bank

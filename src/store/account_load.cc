@@ -1,6 +1,5 @@
 // Loading the account file into a table, and counting its records without loading them.
 #include <algorithm>
-#include <climits>
 #include <string>
 
 #include "store/account_file.h"
@@ -43,12 +42,20 @@ void keep_rest(std::string_view text, std::size_t from, account_table& table) {
   table.keep_rest(rest);
 }
 
-// Fills the table from the file's text; gives the number of a record that stopped it, or 0.
-int load(std::string_view text, account_table& table) {
+// Where reading the file's records in order came to.
+struct scanned {
+  std::size_t end = 0;  // right after the fifth token of the last record taken
+  int malformed = 0;    // the number (from 1) of a record that could not be read; 0 when none
+};
+
+// Reads the text's records in order and gives each to `take`, until `take` wants no more (it
+// returns false), the text ends, or a record cannot be read. A last record of fewer than five
+// tokens (a file cut short) cannot be read either: it is malformed like any other.
+template <typename Take>
+scanned scan_records(std::string_view text, Take take) {
   token_reader in(text);
-  std::size_t loaded_end = 0;  // right after the fifth token of the last record loaded
-  int malformed = 0;
-  while (!table.full()) {
+  scanned done;
+  for (int number = 1;; ++number) {
     std::string_view tokens[5];
     int taken = 0;
     for (; taken < 5; ++taken) {
@@ -56,17 +63,15 @@ int load(std::string_view text, account_table& table) {
       if (!token) break;
       tokens[taken] = *token;
     }
-    if (taken < 5) return 0;  // the end; an incomplete last record is dropped
-    std::optional<account> record = record_of(tokens);
+    if (taken == 0) return done;
+    std::optional<account> record = taken == 5 ? record_of(tokens) : std::nullopt;
     if (!record) {
-      malformed = table.size() + 1;
-      break;
+      done.malformed = number;
+      return done;
     }
-    table.push_back(*record);
-    loaded_end = in.offset();
+    done.end = in.offset();
+    if (!take(*record)) return done;
   }
-  keep_rest(text, loaded_end, table);
-  return malformed;
 }
 
 }  // namespace
@@ -75,16 +80,26 @@ load_result load_accounts(account_table& table) {
   table.clear();
   file_content content = read_whole(kAccountFile);
   if (!content.status.ok()) return {content.status, 0};
-  return {io_status{}, load(content.bytes, table)};
+  scanned loaded = scan_records(content.bytes, [&](const account& record) {
+    table.push_back(record);
+    return !table.full();
+  });
+  // What the table does not hold is kept for the save: records past the capacity, or the one
+  // that could not be read and everything after it.
+  keep_rest(content.bytes, loaded.end, table);
+  return {io_status{}, loaded.malformed};
 }
 
-std::optional<int> count_records(const file& f) {
+std::optional<record_census> count_records(const file& f) {
   file_content content = read_whole(f);
   if (!content.status.ok()) return std::nullopt;
-  token_reader in(content.bytes);
-  long long tokens = 0;
-  while (in.next()) ++tokens;
-  return static_cast<int>(std::min<long long>(tokens / 5, INT_MAX));
+  record_census census;
+  scanned counted = scan_records(content.bytes, [&](const account&) {
+    ++census.readable;
+    return true;
+  });
+  census.malformed = counted.malformed > 0;
+  return census;
 }
 
 }  // namespace bank

@@ -61,7 +61,7 @@ io_status save_accounts(account_table& table) {
 }
 
 std::optional<file> open_account_file_for_append() {
-  return open_for_append(kAccountFile);
+  return open_regular(kAccountFile, open_purpose::append).f;
 }
 
 io_status append_account(const file& f, account& record) {

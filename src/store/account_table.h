@@ -37,7 +37,8 @@ class account_table {
   void clear();
 
   // The bytes of the file after the last record loaded (records past the capacity, or a
-  // malformed record and what follows it), written back unchanged so that no record is lost.
+  // malformed or unfinished record and what follows it), written back unchanged so that no
+  // record is lost.
   const std::string& kept_rest() const { return rest_; }
   void keep_rest(std::string_view bytes) { rest_.assign(bytes); }
 

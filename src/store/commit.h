@@ -37,6 +37,7 @@ struct commit_result {
     insufficient_funds,  // a withdrawal of more than the balance as it stands now
     account_gone,        // another copy closed the account or changed its password meanwhile
     table_full,          // an opening into a file that holds as many records as a table can
+    file_malformed,      // an opening after a record no load can read, so neither could it
     not_saved,           // the file was not written (io says why); nothing changed
   };
   kind what;

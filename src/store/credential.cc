@@ -1,6 +1,7 @@
 // Reading and writing the administrator's credential file.
 #include "store/credential.h"
 
+#include <cerrno>
 #include <optional>
 
 #include "store/password.h"
@@ -9,8 +10,14 @@
 namespace bank {
 
 credential load_credential() {
-  if (!path_exists(kAdminFile)) return {credential::missing, {}};
-  file_content content = read_whole(kAdminFile);
+  opened_file opened = open_regular(kAdminFile, open_purpose::read);
+  if (!opened.f) {
+    // Only a name that holds nothing at all is a missing file; a link that leads nowhere is not.
+    bool missing = opened.status.sys_error == ENOENT;
+    return {missing ? credential::missing : credential::unreadable, {}};
+  }
+  if (!only_this_user_may_write(*opened.f)) return {credential::untrusted, {}};
+  file_content content = read_whole(*opened.f);
   if (!content.status.ok()) return {credential::unreadable, {}};
   const std::string& bytes = content.bytes;
   std::size_t begin = bytes.find_first_not_of(" \t\r\n\v\f");
@@ -30,7 +37,17 @@ credential_saved save_credential(std::string_view new_password, const commit_sco
   if (!verifier) return {credential_saved::no_verifier, {}};
   lock_attempt lock = lock_folder(scope);
   if (!lock.lock) return {credential_saved::not_written, lock.status};
-  if (path_exists(kAdminFile)) return {credential_saved::already_set, {}};
+  // Another copy may have set one since this copy found none; anything else in its place is
+  // never replaced.
+  switch (load_credential().state) {
+    case credential::missing:
+      break;
+    case credential::present:
+      return {credential_saved::already_set, {}};
+    case credential::unreadable:
+    case credential::untrusted:
+      return {credential_saved::not_written, io_status::failed(io_status::cannot_open, EEXIST)};
+  }
   io_status io = replace_file(kAdminFile, *verifier + std::string(text_line_end()));
   if (!io.ok()) return {credential_saved::not_written, io};
   return {credential_saved::done, io};

@@ -15,6 +15,8 @@ struct credential {
   enum kind {
     missing,     // no file: no password has been set yet
     unreadable,  // a file that cannot be read or holds no verifier: never taken for a missing one
+    untrusted,   // another user's file, or one its group or others may write: whoever can write
+                 // it can set the password
     present,
   };
   kind state;

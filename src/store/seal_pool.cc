@@ -53,8 +53,9 @@ bool make_all(std::span<password* const> passwords,
   }
   {
     std::unique_lock<std::mutex> lock(mutex);
-    for (int shown = 0; done < total && !failed;) {
+    for (int shown = 0; shown < total && !failed;) {
       changed.wait(lock, [&] { return done != shown || failed; });
+      if (failed) break;
       shown = done;
       lock.unlock();
       report({shown, total, false});

@@ -188,19 +188,16 @@ int check_one_input(const uint8_t* data, size_t size) {
     CHECK(bits(r.balance) == bits(c_value(t[4])));
   }
 
-  // The tokens it did not load are all in the kept rest, which is the file's own tail, unless
-  // they are fewer than a record (an incomplete last record, dropped).
+  // The tokens it did not load are all in the kept rest, which is the file's own tail: records
+  // past the capacity, or a record that could not be read and what follows it. A last record of
+  // fewer than five tokens (a file cut short) is one that could not be read, kept and reported.
   std::vector<std::string_view> after(tokens.begin() + count * 5, tokens.end());
-  bool stopped_early = count < bank::kCapacity && after.size() >= 5;
+  bool stopped_early = count < bank::kCapacity && !after.empty();
   bool reported = loaded.malformed_record > 0;
   CHECK(reported == stopped_early);
   if (reported) CHECK(loaded.malformed_record == count + 1);
-  if (count == bank::kCapacity || stopped_early) {
-    CHECK(content.ends_with(a.kept_rest()));
-    CHECK(tokens_of(a.kept_rest()) == after);
-  } else {
-    CHECK(a.kept_rest().empty() && after.size() < 5);
-  }
+  CHECK(content.ends_with(a.kept_rest()));
+  CHECK(tokens_of(a.kept_rest()) == after);
 
   // Save what was loaded, then load it again.
   if (!seal_clear_passwords(a)) return 0;

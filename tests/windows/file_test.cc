@@ -56,8 +56,7 @@ TEST_F(StoreTest, SymbolicLinksAreNeitherFollowedNorReplaced) {
   EXPECT_EQ(read.status.what, bank::io_status::cannot_open);
   EXPECT_EQ(read.status.sys_error, ELOOP);
   EXPECT_EQ(bank::replace_file("account.txt", "new").what, bank::io_status::cannot_open);
-  EXPECT_FALSE(bank::open_for_append("account.txt"));
-  EXPECT_TRUE(bank::path_exists("account.txt"));
+  EXPECT_FALSE(bank::open_regular("account.txt", bank::open_purpose::append).f);
   EXPECT_EQ(read_file("real.txt"), "real");
   EXPECT_TRUE(std::filesystem::is_symlink("account.txt"));
 
@@ -88,7 +87,7 @@ TEST_F(StoreTest, AReadOnlyFileIsLeftAlone) {
   bank::io_status saved = bank::replace_file("account.txt", "after");
   EXPECT_EQ(saved.what, bank::io_status::cannot_open);
   EXPECT_EQ(saved.sys_error, EACCES);
-  EXPECT_FALSE(bank::open_for_append("account.txt"));
+  EXPECT_FALSE(bank::open_regular("account.txt", bank::open_purpose::append).f);
   EXPECT_EQ(read_file("account.txt"), "before");
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
   ::SetFileAttributesW(L"account.txt", FILE_ATTRIBUTE_NORMAL);

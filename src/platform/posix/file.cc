@@ -28,6 +28,66 @@ io_status failure(io_status::kind k) {
   return io_status::failed(k, errno);
 }
 
+// Closes a descriptor that is not to be used, keeping the error number that explains why.
+int refuse(int fd, int error) {
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+bool too_large(long long size) {
+  return size > kLargestFile;
+}
+
+// Opens `path` with `flags` when it is a regular file no larger than kLargestFile, and gives
+// its descriptor, its status in `st`; -1 with the error number otherwise. O_NOFOLLOW refuses a
+// symbolic link (ELOOP) rather than follow it; O_NONBLOCK keeps a FIFO without a writer from
+// holding the open; O_NOCTTY keeps a terminal device from becoming the program's own. The type
+// is then read from the descriptor, not from the name, so that the file checked is the file used.
+int open_checked(const char* path, int flags, struct stat& st) {
+  int fd = ::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0) return refuse(fd, errno);
+  if (!S_ISREG(st.st_mode)) return refuse(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  // Never read, so never replaced or appended to either: its bytes would be lost.
+  if (too_large(st.st_size)) return refuse(fd, EFBIG);
+  // A regular file is then read and written as usual.
+  int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return refuse(fd, errno);
+  return fd;
+}
+
+// An existing file for appending. Read and write, so that the records already in it can be
+// counted through the same descriptor; a file that may be written but not read is still opened
+// for appending.
+int open_existing_for_append(const char* path, struct stat& st) {
+  int fd = open_checked(path, O_RDWR | O_APPEND, st);
+  if (fd < 0 && errno == EACCES) fd = open_checked(path, O_WRONLY | O_APPEND, st);
+  return fd;
+}
+
+int open_for_append(const char* path, struct stat& st) {
+  int fd = open_existing_for_append(path, st);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  // Made anew only when nothing has that name (O_EXCL), so that nothing is ever emptied and no
+  // link is followed; one that another program made meanwhile is opened as it is.
+  fd = open_checked(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL, st);
+  if (fd < 0) return errno == EEXIST ? open_existing_for_append(path, st) : -1;
+  // The umask has taken bits off the mode of the open; a file the owner could not write would
+  // refuse every later save.
+  if (::fchmod(fd, 0600) != 0) return refuse(fd, errno);
+  return fd;
+}
+
+// Gives the new file `fd` the old file's owner and group. Only a privileged process may give a
+// file away: any other may replace only its own file, and keeps its own group where it may not
+// set the old one. False, with the error number, for another user's file.
+bool keep_owner(int fd, const struct stat& old) {
+  if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return true;
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
+  return old.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 file& file::operator=(file&& other) noexcept {
@@ -43,21 +103,47 @@ file::~file() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+opened_file open_regular(const char* path, open_purpose purpose) {
+  struct stat st;
+  int fd = -1;
+  switch (purpose) {
+    case open_purpose::read:
+      fd = open_checked(path, O_RDONLY, st);
+      break;
+    case open_purpose::append:
+      fd = open_for_append(path, st);
+      break;
+  }
+  if (fd < 0) return {failure(io_status::cannot_open), std::nullopt};
+  return {io_status{}, file(fd)};
+}
+
+bool only_this_user_may_write(const file& f) {
+  struct stat st;
+  return ::fstat(f.fd(), &st) == 0 && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 file_content read_whole(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {failure(io_status::cannot_open), {}};
-  file f(fd);
-  return read_whole(f);
+  opened_file opened = open_regular(path, open_purpose::read);
+  if (!opened.f) return {opened.status, {}};
+  return read_whole(*opened.f);
 }
 
 file_content read_whole(const file& f) {
   struct stat st;
   if (::fstat(f.fd(), &st) != 0) return {failure(io_status::cannot_open), {}};
+  const io_status refused = io_status::failed(io_status::cannot_open, EFBIG);
+  if (too_large(st.st_size)) return {refused, {}};
   // One spare byte beyond the size, so that the read which finds the end needs no growth.
   std::string content(std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 512), '\0');
   std::size_t used = 0;
   for (;;) {
-    if (used == content.size()) content.resize(content.size() * 2);
+    if (used == content.size()) {
+      // A file that grows while it is read is held to the same limit.
+      if (too_large(static_cast<long long>(used))) return {refused, {}};
+      content.resize(std::min<std::size_t>(content.size() * 2, kLargestFile + 1));
+    }
     ssize_t n =
         ::pread(f.fd(), content.data() + used, content.size() - used, static_cast<off_t>(used));
     if (n < 0) {
@@ -69,17 +155,6 @@ file_content read_whole(const file& f) {
   }
   content.resize(used);
   return {io_status{}, std::move(content)};
-}
-
-std::optional<file> open_for_append(const char* path) {
-  // Read and write, so that the records already in the file can be counted through the same
-  // descriptor; a file that may be written but not read is still opened for appending.
-  int fd = ::open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0 && errno == EACCES) fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  // The second way creates the file and never empties one that exists.
-  if (fd < 0) fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return std::nullopt;
-  return file(fd);
 }
 
 io_status append_durably(const file& f, std::string_view bytes) {
@@ -100,16 +175,13 @@ io_status append_durably(const file& f, std::string_view bytes) {
 
 io_status replace_file(const char* path, std::string_view bytes) {
   signals_held held;
-  mode_t mode = 0600;
-  struct stat st;
-  if (::stat(path, &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return io_status::failed(io_status::cannot_open, EINVAL);
-    // A rename needs only the folder's write permission; this open asks the file's own, so that
-    // a read-only file stays unchanged.
-    int probe = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (probe < 0) return failure(io_status::cannot_open);
+  // A rename needs only the folder's write permission; this open asks the file's own, so that a
+  // read-only file stays unchanged, and refuses whatever is no regular file.
+  struct stat old;
+  int probe = open_checked(path, O_WRONLY, old);
+  bool existed = probe >= 0;
+  if (existed) {
     ::close(probe);
-    mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
     return failure(io_status::cannot_open);
   }
@@ -119,6 +191,13 @@ io_status replace_file(const char* path, std::string_view bytes) {
   if (fd < 0) return failure(io_status::cannot_open);
   {
     file out(fd);
+    if (existed && !keep_owner(fd, old)) {
+      io_status refused = failure(io_status::cannot_open);
+      ::unlink(temp.c_str());
+      return refused;
+    }
+    // After the owner: a change of owner takes the set-user-ID and set-group-ID bits away.
+    mode_t mode = existed ? old.st_mode & 07777 : 0600;
     if (::fchmod(fd, mode) != 0 || !write_all(fd, bytes) || ::fsync(fd) != 0) {
       io_status failed = failure(io_status::write_failed);
       ::unlink(temp.c_str());
@@ -137,11 +216,6 @@ io_status replace_file(const char* path, std::string_view bytes) {
     ::close(folder);
   }
   return {};
-}
-
-bool path_exists(const char* path) {
-  struct stat st;
-  return ::lstat(path, &st) == 0;
 }
 
 std::string_view text_line_end() {

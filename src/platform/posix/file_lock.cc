@@ -34,8 +34,9 @@ file_lock::~file_lock() {
 }
 
 lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait) {
-  // Non-blocking, so that a FIFO in its place cannot hang the open; never through a link.
-  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  // Never through a link, never waiting on a FIFO; only a regular file is a lock file. It is
+  // never read, so no size limit applies.
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(path, kFlags | O_CREAT | O_EXCL, 0600);
   bool created = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = ::open(path, kFlags);
@@ -45,7 +46,9 @@ lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_
   if (::fstat(fd, &st) != 0) return {io_status::failed(io_status::cannot_open, errno), {}};
   if (!S_ISREG(st.st_mode)) return {io_status::failed(io_status::cannot_open, EINVAL), {}};
   // Exactly 0600 whatever the umask, so that every later copy can open it too.
-  if (created) ::fchmod(fd, 0600);
+  if (created && ::fchmod(fd, 0600) != 0) {
+    return {io_status::failed(io_status::cannot_open, errno), {}};
+  }
 
   // A short wait first: a commit holds the lock for about a millisecond.
   auto start = std::chrono::steady_clock::now();

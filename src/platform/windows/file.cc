@@ -133,20 +133,24 @@ DWORD rename_once(const std::wstring& from, const std::wstring& to) {
   return ::GetLastError();
 }
 
-// Whether an existing file at `path` may be replaced: a plain file this process may write.
+// An open handle's file when it is no larger than kLargestFile; otherwise the error (the file
+// is closed again unread and unwritten).
+opened within_limit(opened o) {
+  LARGE_INTEGER size;
+  if (!o.h.valid()) return o;
+  if (::GetFileSizeEx(o.h.get(), &size) == 0) return {handle(), ::GetLastError()};
+  if (size.QuadPart > kLargestFile) return {handle(), ERROR_FILE_TOO_LARGE};
+  return o;
+}
+
+// Whether an existing file at `path` may be replaced: a plain file within the size limit that
+// this process may write. A rename needs only the folder's permission; this open asks the
+// file's own (its read-only attribute included), and refuses a link.
 io_status replaceable(const std::wstring& path) {
-  DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return {};
-    return failure(io_status::cannot_open, error);
-  }
-  // A rename needs only the folder's permission; this open asks the file's own (its read-only
-  // attribute included), and refuses a link.
-  DWORD error =
-      patiently(false, [&] { return open_plain(path, GENERIC_WRITE, OPEN_EXISTING).error; });
-  if (error != 0) return failure(io_status::cannot_open, error);
-  return {};
+  DWORD error = patiently(
+      false, [&] { return within_limit(open_plain(path, GENERIC_WRITE, OPEN_EXISTING)).error; });
+  if (error == 0 || error == ERROR_FILE_NOT_FOUND) return {};
+  return failure(io_status::cannot_open, error);
 }
 
 }  // namespace
@@ -164,12 +168,40 @@ file::~file() {
   if (fd_ >= 0) ::_close(fd_);
 }
 
-file_content read_whole(const char* path) {
-  opened o = open_plain(wide_path(path), GENERIC_READ, OPEN_EXISTING);
-  if (!o.h.valid()) return {failure(io_status::cannot_open, o.error), {}};
+opened_file open_regular(const char* path, open_purpose purpose) {
+  std::wstring wide = wide_path(path);
+  opened o;
+  switch (purpose) {
+    case open_purpose::read:
+      o = open_plain(wide, GENERIC_READ, OPEN_EXISTING);
+      break;
+    case open_purpose::append:
+      // Read and write, so that the records already in the file can be counted through the
+      // same descriptor; a file that may be written but not read is still opened for appending.
+      // Made when missing; the link itself is opened, never what it points at.
+      o = open_plain(wide, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+      if (!o.h.valid() && o.error == ERROR_ACCESS_DENIED) {
+        o = open_plain(wide, GENERIC_WRITE, OPEN_ALWAYS);
+      }
+      break;
+  }
+  o = within_limit(std::move(o));
+  if (!o.h.valid()) return {failure(io_status::cannot_open, o.error), std::nullopt};
   std::optional<file> f = windows::as_file(std::move(o.h));
-  if (!f) return {io_status::failed(io_status::cannot_open, errno), {}};
-  return read_whole(*f);
+  if (!f) return {io_status::failed(io_status::cannot_open, errno), std::nullopt};
+  return {io_status{}, std::move(f)};
+}
+
+bool only_this_user_may_write(const file&) {
+  // The owner and mode rules are POSIX's: on Windows who may write a file is what the folder
+  // passes on to the files made in it, which the program leaves to the folder's owner.
+  return true;
+}
+
+file_content read_whole(const char* path) {
+  opened_file opened = open_regular(path, open_purpose::read);
+  if (!opened.f) return {opened.status, {}};
+  return read_whole(*opened.f);
 }
 
 file_content read_whole(const file& f) {
@@ -177,6 +209,8 @@ file_content read_whole(const file& f) {
   LARGE_INTEGER size;
   if (::GetFileSizeEx(h, &size) == 0)
     return {failure(io_status::cannot_open, ::GetLastError()), {}};
+  if (size.QuadPart > kLargestFile)
+    return {failure(io_status::cannot_open, ERROR_FILE_TOO_LARGE), {}};
   // One spare byte beyond the size, so that the read which finds the end needs no growth.
   std::string content(std::max<std::size_t>(static_cast<std::size_t>(size.QuadPart) + 1, 512),
                       '\0');
@@ -199,21 +233,6 @@ file_content read_whole(const file& f) {
   }
   content.resize(used);
   return {io_status{}, std::move(content)};
-}
-
-std::optional<file> open_for_append(const char* path) {
-  std::wstring wide = wide_path(path);
-  // Read and write, so that the records already in the file can be counted through the same
-  // descriptor; a file that may be written but not read is still opened for appending.
-  opened o = open_plain(wide, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-  if (!o.h.valid() && o.error == ERROR_ACCESS_DENIED) {
-    o = open_plain(wide, GENERIC_WRITE, OPEN_ALWAYS);
-  }
-  if (!o.h.valid()) {
-    set_errno(o.error);
-    return std::nullopt;
-  }
-  return windows::as_file(std::move(o.h));
 }
 
 io_status append_durably(const file& f, std::string_view bytes) {
@@ -267,13 +286,6 @@ io_status replace_file(const char* path, std::string_view bytes) {
     return failure(io_status::write_failed, error);
   }
   return {};
-}
-
-bool path_exists(const char* path) {
-  if (::GetFileAttributesW(wide_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-  DWORD error = ::GetLastError();
-  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
-         error != ERROR_INVALID_NAME;
 }
 
 std::string_view text_line_end() {

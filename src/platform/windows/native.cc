@@ -65,6 +65,8 @@ int set_errno(DWORD error) {
       return errno = ELOOP;
     case ERROR_BAD_FILE_TYPE:
       return errno = EINVAL;
+    case ERROR_FILE_TOO_LARGE:
+      return errno = EFBIG;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return errno = ENOSPC;

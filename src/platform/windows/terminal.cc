@@ -81,7 +81,11 @@ void take_key_press() {
   if (key == 0 || key == 0xE0 || IS_HIGH_SURROGATE(key)) ::_getwch();
 }
 
-void install_exit_handlers(std::string_view farewell) {
+void note_colours(std::string_view) {
+  // No stop on Windows gives the console away: the colours need no writing again.
+}
+
+void install_signal_handlers(std::string_view farewell) {
   farewell_size = std::min(farewell.size(), sizeof farewell_bytes);
   std::memcpy(farewell_bytes, farewell.data(), farewell_size);
   ::SetConsoleCtrlHandler(restore_and_end, TRUE);
