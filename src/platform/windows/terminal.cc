@@ -42,7 +42,8 @@ BOOL WINAPI restore_and_end(DWORD event) {
     write_all(1, "\n");
     write_all(1, std::string_view(farewell_bytes, farewell_size));
   }
-  ::ExitProcess(event == CTRL_C_EVENT ? STATUS_CONTROL_C_EXIT : 1);
+  // The status the system's own handler gives every one of these ends.
+  ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace
