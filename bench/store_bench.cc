@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,7 +63,7 @@ void make_sample() {
     r.name.assign("\xd5\xc5\xc8\xfd");  // two GBK characters
     r.idcard.assign("1101011990" + std::to_string(10000000 + i));
     r.pass = pass;
-    r.balance = 1000.25f + static_cast<float>(i);
+    r.balance = bank::money::from_micros(1'000'250'000 + std::int64_t{i} * 1'000'000);
     table.push_back(r);
   }
   bank::save_accounts(table);
@@ -111,7 +112,8 @@ bool commit_once() {
       *bank::find_login(table, number_of(bank::kCapacity - 1), kPassword);
   bank::signals_held held;
   bank::commit_scope scope{held, {}, {}};
-  return bank::commit(table, who, bank::account_change::deposit_of(1), scope).ok();
+  const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
+  return bank::commit(table, who, one_yuan, scope).ok();
 }
 
 // The same bytes replaced the bare durable way, beside the account file.
@@ -247,7 +249,8 @@ void report_ratios() {
   double upgrade = seconds_of([&] {
     bank::signals_held held;
     bank::commit_scope scope{held, {}, {}};
-    if (!bank::commit(clear, who, bank::account_change::deposit_of(1), scope).ok()) std::abort();
+    const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
+    if (!bank::commit(clear, who, one_yuan, scope).ok()) std::abort();
   });
   int cores = bank::usable_processors();
   std::printf(

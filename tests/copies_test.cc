@@ -27,9 +27,10 @@ const std::string kWithdrawalPrompt = "请输入要取出的金额";
 const std::string kAccountChanged = "\t该账户已被修改或删除，本次操作未生效。\n";
 
 void prepare(const sandbox& box) {
-  box.write_file(kAccountFile, saved_form({{"1001", "Zhang", "ID1001", kSharedVerifier, 100},
-                                           {"1002", "Li", "ID1002", kSharedVerifier, 100},
-                                           {"1003", "Wang", "ID1003", kSharedVerifier, 20}}));
+  box.write_file(kAccountFile,
+                 saved_form({{"1001", "Zhang", "ID1001", kSharedVerifier, money::yuan(100)},
+                             {"1002", "Li", "ID1002", kSharedVerifier, money::yuan(100)},
+                             {"1003", "Wang", "ID1003", kSharedVerifier, money::yuan(20)}}));
   box.write_file("admin.txt", admin_file());
 }
 
@@ -85,34 +86,35 @@ INSTANTIATE_TEST_SUITE_P(
                         kDepositPrompt, "1\n1\n1002 123456\n50\n2\n0\n0\n", "100\n2\n0\n0\n",
                         "存款成功，你目前的账户余额为：200.00",
                         [](const program_view& v) {
-                          EXPECT_EQ(find(v, "1001")->balance, 200);
-                          EXPECT_EQ(find(v, "1002")->balance, 150);
+                          EXPECT_EQ(find(v, "1001")->balance, money::yuan(200));
+                          EXPECT_EQ(find(v, "1002")->balance, money::yuan(150));
                         }},
-        two_copies_case{"WithdrawalTestsTheBalanceAsItStands", "1\n2\n1001 123456\n",
-                        kWithdrawalPrompt, "1\n2\n1001 123456\n100\n2\n0\n0\n", "100\n2\n0\n0\n",
-                        "\t对不起，你的余额不足，取款失败。",
-                        [](const program_view& v) { EXPECT_EQ(find(v, "1001")->balance, 0); }},
+        two_copies_case{
+            "WithdrawalTestsTheBalanceAsItStands", "1\n2\n1001 123456\n", kWithdrawalPrompt,
+            "1\n2\n1001 123456\n100\n2\n0\n0\n", "100\n2\n0\n0\n",
+            "\t对不起，你的余额不足，取款失败。",
+            [](const program_view& v) { EXPECT_EQ(find(v, "1001")->balance, money::yuan(0)); }},
         two_copies_case{"WithdrawalBesideAClosing", "1\n2\n1001 123456\n", kWithdrawalPrompt,
                         kAdmin + "2\n1003 123456\n2\n0\n0\n", "10\n2\n0\n0\n",
                         "取款成功，你已取走10.00元金额。",
                         [](const program_view& v) {
                           EXPECT_EQ(find(v, "1003"), nullptr);
-                          EXPECT_EQ(find(v, "1001")->balance, 90);
+                          EXPECT_EQ(find(v, "1001")->balance, money::yuan(90));
                         }},
         two_copies_case{"DepositBesideAnOpening", "1\n1\n1001 123456\n", kDepositPrompt,
                         kAdmin + "1\n2001\nNew\nID2001\n777\n10\n0\n0\n", "1\n2\n0\n0\n",
                         "存款成功，你目前的账户余额为：101.00",
                         [](const program_view& v) {
                           ASSERT_NE(find(v, "2001"), nullptr);
-                          EXPECT_EQ(find(v, "2001")->balance, 10);
-                          EXPECT_EQ(find(v, "1001")->balance, 101);
+                          EXPECT_EQ(find(v, "2001")->balance, money::yuan(10));
+                          EXPECT_EQ(find(v, "1001")->balance, money::yuan(101));
                         }},
         two_copies_case{"DepositAfterThePasswordChangedMeanwhile", "1\n1\n1001 123456\n",
                         kDepositPrompt, "1\n4\n1001 123456\n654321\n0\n0\n", "1\n2\n0\n0\n",
                         kAccountChanged + "请按任意键继续. . .\n\t是否继续存款？",
                         [](const program_view& v) {
                           const account* a = find(v, "1001");
-                          EXPECT_EQ(a->balance, 100);
+                          EXPECT_EQ(a->balance, money::yuan(100));
                           EXPECT_TRUE(verifier_accepts(a->verifier, 654321));
                           EXPECT_FALSE(verifier_accepts(a->verifier, 123456));
                         }},
@@ -125,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "New\nID2001\n777\n10\n0\n0\n", "添加成功",
                         [](const program_view& v) {
                           ASSERT_NE(find(v, "2001"), nullptr);
-                          EXPECT_EQ(find(v, "1002")->balance, 105);
+                          EXPECT_EQ(find(v, "1002")->balance, money::yuan(105));
                           EXPECT_EQ(v.records.size(), 4u);
                         }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -157,9 +159,9 @@ TEST(CopiesSetUp, TheFirstAdministratorPasswordIsSetOnce) {
 // deposit is counted exactly once and every opening and closing is kept.
 TEST(CopiesStress, NoChangeIsLostOrMadeTwice) {
   sandbox box;
-  std::vector<account> accounts = {{"1001", "Zhang", "ID1001", kSharedVerifier, 100}};
+  std::vector<account> accounts = {{"1001", "Zhang", "ID1001", kSharedVerifier, money::yuan(100)}};
   for (int i = 1; i <= 10; ++i) {
-    accounts.push_back({"500" + std::to_string(i), "Old", "ID", kSharedVerifier, 1});
+    accounts.push_back({"500" + std::to_string(i), "Old", "ID", kSharedVerifier, money::yuan(1)});
   }
   box.write_file(kAccountFile, saved_form(accounts));
   box.write_file("admin.txt", admin_file());
@@ -199,7 +201,8 @@ TEST(CopiesStress, NoChangeIsLostOrMadeTwice) {
   program_view view = load_view(box);
   ASSERT_TRUE(loads_whole(view));
   ASSERT_NE(find(view, "1001"), nullptr);
-  EXPECT_EQ(find(view, "1001")->balance, 100 + kDeposits * (1 + 2 + 3));
+  EXPECT_EQ(find(view, "1001")->balance.micros(),
+            (100 + kDeposits * (1 + 2 + 3)) * money::kMicrosPerYuan);
   for (int i = 1; i <= 10; ++i) {
     EXPECT_EQ(find(view, "500" + std::to_string(i)), nullptr) << i;
     EXPECT_NE(find(view, "600" + std::to_string(i)), nullptr) << i;

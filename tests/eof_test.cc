@@ -56,8 +56,9 @@ std::string typed(size_t count, bool last_line_ended) {
 }
 
 void prepare(const sandbox& box) {
-  box.write_file(kAccountFile, saved_form({{"1001", "Zhang", "ID1001", kSharedVerifier, 100},
-                                           {"1002", "Li", "ID1002", kSharedVerifier, 50}}));
+  box.write_file(kAccountFile,
+                 saved_form({{"1001", "Zhang", "ID1001", kSharedVerifier, money::yuan(100)},
+                             {"1002", "Li", "ID1002", kSharedVerifier, money::yuan(50)}}));
 }
 
 const run_result& whole_session() {

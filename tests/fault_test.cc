@@ -44,9 +44,10 @@ const operation kOperations[] = {
 };
 
 const std::string& original_file() {
-  static const std::string content = saved_form({{"1001", "Zhang", "ID1001", kSharedVerifier, 100},
-                                                 {"1002", "Li", "ID1002", kSharedVerifier, 50},
-                                                 {"1003", "Wang", "ID1003", kSharedVerifier, 20}});
+  static const std::string content =
+      saved_form({{"1001", "Zhang", "ID1001", kSharedVerifier, money::yuan(100)},
+                  {"1002", "Li", "ID1002", kSharedVerifier, money::yuan(50)},
+                  {"1003", "Wang", "ID1003", kSharedVerifier, money::yuan(20)}});
   return content;
 }
 
@@ -318,7 +319,7 @@ TEST(CommitSignals, EndTheProgramOnlyAfterTheResultIsShown) {
     EXPECT_EQ(leftovers, 0u);
     program_view view = load_view(box);
     ASSERT_TRUE(loads_whole(view));
-    EXPECT_EQ(view.records[0].balance, 110);
+    EXPECT_EQ(view.records[0].balance, money::yuan(110));
   }
 }
 

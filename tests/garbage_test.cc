@@ -4,9 +4,11 @@
 // and UTF-8 Chinese, control characters and escape sequences. The walk keeps a model of the
 // accounts, so it knows where each token lands; the program must refuse exactly the junk the model
 // says it refuses, never crash or hang, and leave a file of valid records that match the model.
+// The model counts money in millionths of a yuan with plain integers, knowing the value of each
+// amount it types from how it made the token, so every balance must match to the millionth.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -21,18 +23,19 @@ namespace {
 constexpr std::string_view kNotANumber = "\t输入无效，请输入一个数字：";
 constexpr std::string_view kBadText = "\t输入无效（最多19个字节，不能含控制字符），请重新输入：";
 
-// The balance that a save writes with six decimals and the next load reads back.
-float as_stored(float value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-  return std::strtof(text, nullptr);
-}
+constexpr std::int64_t kMicrosPerYuan = 1'000'000;
 
 struct model_account {
   std::string number, name, idcard;
   float password;
   std::string password_typed;  // a token that gives that password
-  float balance;               // as the file holds it
+  std::int64_t balance;        // in millionths of a yuan
+};
+
+// A typed amount and its value in millionths of a yuan, rounded as the program must round it.
+struct typed_amount {
+  std::string token;
+  std::int64_t micros;
 };
 
 // What the program should say, counted.
@@ -47,7 +50,7 @@ class walk {
     for (int i = 0; i < 12; ++i) {
       accounts_.push_back({std::to_string(3000 + i), "holder" + std::to_string(i),
                            "ID" + std::to_string(i), 123456.0f, kSharedPassword,
-                           static_cast<float>(100 * i)});
+                           100 * i * kMicrosPerYuan});
     }
     initial_ = accounts_;
   }
@@ -83,10 +86,10 @@ class walk {
             if (tokens_.last == "0") at = main_menu;
           } else if (pick < 40) {
             put("1");
-            money(true);
+            money_passes(true);
           } else if (pick < 70) {
             put("2");
-            money(false);
+            money_passes(false);
           } else if (pick < 85) {
             put("3");
             find();
@@ -208,12 +211,29 @@ class walk {
     }
   }
 
-  // Junk before a "%f" answer: words, and numbers that no finite 32-bit value holds.
+  // Junk before a password: words, and numbers that no finite 32-bit value holds.
   void junk_floats() {
     static const char* kHuge[] = {"1e39", "-1e39", "1e99999", "3.5e38",
                                   "100000000000000000000000000000000000000000"};
     for (int n = junk_count(); n > 0; --n) {
       put(chance(80) ? junk_word() : kHuge[uniform(5)]);
+      ++said.not_a_number;
+    }
+  }
+
+  // Junk before an amount: words, and numbers beyond the range of money, a millionth past either
+  // end included, which a 32-bit value would mostly hold.
+  void junk_amounts() {
+    static const char* kHuge[] = {"1e13",
+                                  "-1e13",
+                                  "9223372036854.775808",
+                                  "-9223372036854.775809",
+                                  "9223372036854.7758075",
+                                  "3e38",
+                                  "1e39",
+                                  "1e99999"};
+    for (int n = junk_count(); n > 0; --n) {
+      put(chance(70) ? junk_word() : kHuge[uniform(8)]);
       ++said.not_a_number;
     }
   }
@@ -236,14 +256,47 @@ class walk {
     return chance(10) && n[0] != '-' ? "+" + n : n;
   }
 
-  std::string amount() {
-    static const char* kAmounts[] = {"0",     "-0",    "12.5",        "100",  "0.01",
-                                     "5",     "4.99",  "1e30",        "3e38", "-5",
-                                     "-1e30", "1e-30", "99999999999", ".5",   "5.",
-                                     "+7.25", "1E3",   "2147483648",  "0.1",  "999.99"};
-    if (chance(40))
-      return std::to_string(uniform(100000) / 100) + "." + std::to_string(uniform(100));
-    return kAmounts[uniform(20)];
+  typed_amount amount() {
+    static const typed_amount kAmounts[] = {{"0", 0},
+                                            {"-0", 0},
+                                            {"12.5", 12'500'000},
+                                            {"100", 100'000'000},
+                                            {"0.01", 10'000},
+                                            {"5", 5'000'000},
+                                            {"4.99", 4'990'000},
+                                            {"4.9999995", 5'000'000},
+                                            {"-5", -5'000'000},
+                                            {"-0.0000005", -1},
+                                            {"-0.0000004", 0},
+                                            {"1e-30", 0},
+                                            {"0.0000005", 1},
+                                            {"0.005", 5'000},
+                                            {"99999999999", 99'999'999'999'000'000},
+                                            {"9e12", 9'000'000'000'000'000'000},
+                                            {"9223372036854.775807", INT64_MAX},
+                                            {".5", 500'000},
+                                            {"5.", 5'000'000},
+                                            {"+7.25", 7'250'000},
+                                            {"1E3", 1'000'000'000},
+                                            {"2147483648", 2'147'483'648'000'000},
+                                            {"0.1", 100'000},
+                                            {"999.99", 999'990'000}};
+    if (chance(30)) {
+      // Yuan and one or two digits of fen: "7.5" is 7.50.
+      int whole = uniform(100000) / 100;
+      int fraction = uniform(100);
+      std::int64_t micros = whole * kMicrosPerYuan + fraction * (fraction < 10 ? 100'000 : 10'000);
+      return {std::to_string(whole) + "." + std::to_string(fraction), micros};
+    }
+    if (chance(15)) {
+      // Eight decimals: rounded at the sixth, halves up (the amount is positive).
+      int hundredths = uniform(1'000'000'000);  // of a millionth
+      std::string eight = std::to_string(hundredths % 100'000'000);
+      eight.insert(0, 8 - eight.size(), '0');
+      return {std::to_string(hundredths / 100'000'000) + "." + eight,
+              hundredths / 100 + (hundredths % 100 >= 50 ? 1 : 0)};
+    }
+    return kAmounts[uniform(sizeof kAmounts / sizeof *kAmounts)];
   }
 
   std::string password_token() {
@@ -296,22 +349,23 @@ class walk {
     return -1;
   }
 
-  void money(bool deposit) {
+  void money_passes(bool deposit) {
     int at = login();
     if (at < 0) return;
     do {
       // Each pass's commit starts from the balance as the file holds it now.
-      float balance = accounts_[at].balance;
-      junk_floats();
-      std::string typed = amount();
+      std::int64_t& balance = accounts_[at].balance;
+      junk_amounts();
+      typed_amount typed = amount();
       bool mixed = chance(10);
-      put(mixed ? typed + "xyz" : typed);
-      float a = std::strtof(typed.c_str(), nullptr);
+      put(mixed ? typed.token + "xyz" : typed.token);
+      std::int64_t a = typed.micros;
+      std::int64_t sum = 0;
       if (deposit) {
-        if (a < 0 || !std::isfinite(balance + a)) {
+        if (a < 0 || __builtin_add_overflow(balance, a, &sum)) {
           ++said.refused_amounts;
         } else {
-          balance = balance + a;
+          balance = sum;
           ++said.deposits;
         }
       } else if (a < 0) {
@@ -319,10 +373,9 @@ class walk {
       } else if (a > balance) {
         ++said.short_balances;
       } else {
-        balance = balance - a;
+        balance -= a;
         ++said.withdrawals;
       }
-      accounts_[at].balance = as_stored(balance);
       if (mixed) ++said.not_a_number;  // "xyz" meets the repeat question
     } while (repeat(3, false));
   }
@@ -383,13 +436,12 @@ class walk {
     a.password_typed = password_token();
     put(a.password_typed);
     a.password = std::strtof(a.password_typed.c_str(), nullptr);
-    junk_floats();
+    junk_amounts();
     // An opening that is accepted costs a hash: once the budget is spent, only refused ones.
-    std::string typed = budget_ > 0 ? amount() : "4.99";
-    put(typed);
-    float opening = std::strtof(typed.c_str(), nullptr);
-    if (opening < 5) return;
-    a.balance = as_stored(opening);
+    typed_amount typed = budget_ > 0 ? amount() : typed_amount{"4.9999994", 4'999'999};
+    put(typed.token);
+    if (typed.micros < 5 * kMicrosPerYuan) return;
+    a.balance = typed.micros;
     accounts_.push_back(a);
     --budget_;
     ++said.openings;
@@ -469,7 +521,7 @@ TEST(Garbage, AtEveryPromptNeitherCrashesNorHangsAndLeavesValidRecords) {
 
   std::vector<account> start;
   for (const model_account& a : w.initial()) {
-    start.push_back({a.number, a.name, a.idcard, kSharedVerifier, a.balance});
+    start.push_back({a.number, a.name, a.idcard, kSharedVerifier, money::from_micros(a.balance)});
   }
   sandbox box;
   box.write_file(kAccountFile, saved_form(start));
@@ -514,11 +566,11 @@ TEST(Garbage, AtEveryPromptNeitherCrashesNorHangsAndLeavesValidRecords) {
       }
     }
     EXPECT_TRUE(is_verifier(a.verifier)) << a;
-    EXPECT_TRUE(std::isfinite(a.balance) && a.balance >= 0) << a;
+    EXPECT_GE(a.balance, money()) << a;
   }
   std::vector<account> expected;
   for (const model_account& a : w.accounts())
-    expected.push_back({a.number, a.name, a.idcard, "", a.balance});
+    expected.push_back({a.number, a.name, a.idcard, "", money::from_micros(a.balance)});
   EXPECT_EQ(view.records, expected);
 }
 

@@ -22,7 +22,8 @@ namespace bank::testing {
 namespace {
 
 // Records that a link's target holds, so that a load through the link would show.
-const std::string kRecords = saved_form({{"1001", "Zhang", "ID1001", kSharedVerifier, 100}});
+const std::string kRecords =
+    saved_form({{"1001", "Zhang", "ID1001", kSharedVerifier, money::yuan(100)}});
 
 // Makes the thing at `path`; `elsewhere` is a folder other than the program's. Gives 0, or the
 // error number of a call this system does not allow.
@@ -144,7 +145,7 @@ TEST_P(HostileFile, TheStoreNeverReadsWritesOrReplacesIt) {
   EXPECT_EQ(loaded.status.what, io_status::cannot_open);
   EXPECT_EQ(table.size(), 0);
   EXPECT_FALSE(open_account_file_for_append());
-  table.push_back(stored_record("1002", "Li", "ID1002", 5));
+  table.push_back(stored_record("1002", "Li", "ID1002", money::yuan(5)));
   EXPECT_EQ(save_accounts(table).what, io_status::cannot_open);
 
   EXPECT_EQ(load_credential().state, credential::unreadable);
@@ -245,7 +246,7 @@ TEST(Umask, FilesTheProgramMakesAre0600AndStayUsable) {
     }
     program_view view = load_view(box);
     ASSERT_EQ(view.records.size(), 1u);
-    EXPECT_EQ(view.records[0].balance, 15.0f);
+    EXPECT_EQ(view.records[0].balance, money::yuan(15));
     EXPECT_EQ(box.entries(), (std::vector<std::string>{kAccountFile, kAdminFile}));
   }
 }

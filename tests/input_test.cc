@@ -1,8 +1,9 @@
-// The token reader behind every prompt: what "%d", "%f" and "%s" take from the stream, what
-// they leave for the next read, and how a token that is not a number is dropped.
+// The token reader behind every prompt: what "%d", "%f", an amount and "%s" take from the
+// stream, what they leave for the next read, and how a token that is not a number is dropped.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,30 +20,40 @@ namespace {
 
 const std::string kRefused = "\t输入无效，请输入一个数字：\n";
 
+// One answer read from an input: what the read gives, how many tokens it refuses first, and
+// what a following "%s" gets.
+template <typename T>
+struct read_case {
+  const char* input;
+  std::optional<T> value;
+  int refusals;
+  std::optional<std::string> next_token;
+};
+
 // A console on a string of answers, capturing what it writes (its refusal lines).
 class ReaderTest : public ::testing::Test {
  protected:
+  // Reads one answer with `read` and checks it, the refusal lines and what is left.
+  template <typename T, typename Read>
+  void expect_read(const read_case<T>& c, Read read) {
+    input_stream in{std::string(c.input)};
+    console io(in, screen);
+    EXPECT_EQ(read(io), c.value);
+    std::string expected_lines;
+    for (int i = 0; i < c.refusals; ++i) expected_lines += kRefused;
+    EXPECT_EQ(screen.take(), expected_lines);
+    EXPECT_EQ(in.read_token(), c.next_token);
+  }
+
   output_stream screen{-1};
 };
 
-struct int_case {
-  const char* input;
-  std::optional<int> value;
-  int refusals;
-  std::optional<std::string> next_token;  // what a following "%s" gets
-};
+using int_case = read_case<int>;
 
 class ReadInt : public ReaderTest, public ::testing::WithParamInterface<int_case> {};
 
 TEST_P(ReadInt, TakesTheNumberAndLeavesTheRest) {
-  const int_case& c = GetParam();
-  input_stream in{std::string(c.input)};
-  console io(in, screen);
-  EXPECT_EQ(io.read_int(), c.value);
-  std::string expected_lines;
-  for (int i = 0; i < c.refusals; ++i) expected_lines += kRefused;
-  EXPECT_EQ(screen.take(), expected_lines);
-  EXPECT_EQ(in.read_token(), c.next_token);
+  expect_read(GetParam(), [](console& io) { return io.read_int(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,28 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
                       int_case{"abc", std::nullopt, 1, std::nullopt},
                       int_case{"", std::nullopt, 0, std::nullopt}));
 
-struct float_case {
-  const char* input;
-  std::optional<float> value;
-  int refusals;
-  std::optional<std::string> next_token;
-};
+using float_case = read_case<float>;
 
 class ReadFloat : public ReaderTest, public ::testing::WithParamInterface<float_case> {};
 
 TEST_P(ReadFloat, TakesAFiniteNumberAndLeavesTheRest) {
-  const float_case& c = GetParam();
-  input_stream in{std::string(c.input)};
-  console io(in, screen);
-  std::optional<float> got = io.read_number();
-  ASSERT_EQ(got.has_value(), c.value.has_value());
-  if (got) {
-    EXPECT_EQ(*got, *c.value);
-  }
-  std::string expected_lines;
-  for (int i = 0; i < c.refusals; ++i) expected_lines += kRefused;
-  EXPECT_EQ(screen.take(), expected_lines);
-  EXPECT_EQ(in.read_token(), c.next_token);
+  expect_read(GetParam(), [](console& io) { return io.read_number(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,6 +90,38 @@ INSTANTIATE_TEST_SUITE_P(
                       float_case{"nan inf -inf 1e39 3", 3.0f, 4, {}},
                       float_case{". e5 8", 8.0f, 2, {}}, float_case{"1e-50", 0.0f, 0, {}},
                       float_case{"nan", std::nullopt, 1, {}}));
+
+// An amount as its count of millionths of a yuan.
+using amount_case = read_case<std::int64_t>;
+
+class ReadAmount : public ReaderTest, public ::testing::WithParamInterface<amount_case> {};
+
+TEST_P(ReadAmount, TakesAnAmountRoundedToTheMillionthAndLeavesTheRest) {
+  expect_read(GetParam(), [](console& io) -> std::optional<std::int64_t> {
+    std::optional<money> amount = io.read_amount();
+    if (!amount) return std::nullopt;
+    return amount->micros();
+  });
+}
+
+// The syntax and the refusals of "%f"; the value is exact, and numbers beyond the range of
+// money are refused like the ones no 32-bit value holds.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadAmount,
+    ::testing::Values(amount_case{"100.55", 100'550'000, 0, std::nullopt},
+                      amount_case{"1.5e3 z", 1'500'000'000, 0, "z"},
+                      amount_case{".5", 500'000, 0, {}}, amount_case{"-4.99", -4'990'000, 0, {}},
+                      amount_case{"16777217", 16'777'217'000'000, 0, {}},
+                      amount_case{"1e", 1'000'000, 0, "e"}, amount_case{"0x10", 0, 0, "x10"},
+                      amount_case{"7yuan", 7'000'000, 0, "yuan"},
+                      // More than six decimals: rounded once, halves away from zero.
+                      amount_case{"0.0000005", 1, 0, {}},
+                      amount_case{"2.6749995", 2'675'000, 0, {}},
+                      amount_case{"-0.0000015x", -2, 0, "x"}, amount_case{"1e-50", 0, 0, {}},
+                      amount_case{"9223372036854.775807", INT64_MAX, 0, {}},
+                      amount_case{"nan inf 1e39 9223372036854.775808 1e13 3", 3'000'000, 5, {}},
+                      amount_case{"-9223372036854.775809 -1", -1'000'000, 1, {}},
+                      amount_case{"nan", std::nullopt, 1, {}}));
 
 TEST_F(ReaderTest, LoginTakesNumberAndPasswordOnOneLineOrTwo) {
   for (const char* text : {"1001 123456\n", "1001\n\n123456\n"}) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <random>
 #include <string>
@@ -28,13 +29,21 @@ struct session {
   std::vector<std::vector<account>> states;  // states[k]: the file after k passes
 };
 
+// Whole yuan, and cents, as money.
+money yuan(int count) {
+  return money::from_micros(std::int64_t{count} * money::kMicrosPerYuan);
+}
+money cents(int count) {
+  return money::from_micros(std::int64_t{count} * (money::kMicrosPerYuan / 100));
+}
+
 // The session and, pass by pass, the file it should leave.
 session make_session() {
   session s;
   std::vector<account> file;
   for (int i = 0; i < kCapacity; ++i) {
     file.push_back({std::to_string(100000 + i), "name" + std::to_string(i),
-                    "ID" + std::to_string(i), kSharedVerifier, 1000.0f + static_cast<float>(i)});
+                    "ID" + std::to_string(i), kSharedVerifier, yuan(1000 + i)});
   }
   s.states.push_back(file);
   auto find = [&](const std::string& number) {
@@ -42,20 +51,21 @@ session make_session() {
                         [&](const account& a) { return a.number == number; });
   };
   auto money_passes = [&](char entry, const std::string& number, const std::string& password,
-                          int passes, float first, bool deposit) {
+                          int passes, int first_cents, bool deposit) {
     s.input += std::string(1, entry) + "\n" + number + " " + password + "\n";
     for (int p = 0; p < passes; ++p) {
-      float amount = first + 0.25f * static_cast<float>(p);
-      s.input += six_decimals(amount) + "\n" + (p + 1 < passes ? "1\n" : "2\n");
+      money amount = cents(first_cents + 25 * p);
+      s.input += std::string(six_decimals(amount).view()) + "\n" + (p + 1 < passes ? "1\n" : "2\n");
       auto a = find(number);
-      a->balance = deposit ? a->balance + amount : a->balance - amount;
+      std::int64_t change = deposit ? amount.micros() : -amount.micros();
+      a->balance = money::from_micros(a->balance.micros() + change);
       s.states.push_back(file);
     }
   };
 
   s.input += "1\n";  // the depositor menu
-  money_passes('1', "100007", kSharedPassword, 40, 10.5f, true);
-  money_passes('2', "100123", kSharedPassword, 40, 3.75f, false);
+  money_passes('1', "100007", kSharedPassword, 40, 1050, true);
+  money_passes('2', "100123", kSharedPassword, 40, 375, false);
   s.input += "0\n2\n" + std::string(kAdminPassword) + "\n";  // the administrator menu
 
   // Closings free room for openings: a full file takes no 201st account.
@@ -71,14 +81,14 @@ session make_session() {
     std::string number = "9" + std::to_string(i);
     s.input += "1\n" + number + "\nopened" + std::to_string(i) + "\nOID" + std::to_string(i) +
                "\n777\n" + std::to_string(50 + i) + "\n";
-    file.push_back({number, "opened" + std::to_string(i), "OID" + std::to_string(i), "",
-                    static_cast<float>(50 + i)});
+    file.push_back(
+        {number, "opened" + std::to_string(i), "OID" + std::to_string(i), "", yuan(50 + i)});
     s.states.push_back(file);
   }
   s.input += "0\n1\n";
   // The rewrites now carry the appended accounts too.
-  money_passes('1', "91", "777", 30, 1.5f, true);
-  money_passes('1', "100042", kSharedPassword, 30, 2.5f, true);
+  money_passes('1', "91", "777", 30, 150, true);
+  money_passes('1', "100042", kSharedPassword, 30, 250, true);
   s.input += "0\n2\n" + std::string(kAdminPassword) + "\n2\n92 777\n2\n0\n0\n";
   file.erase(find("92"));
   s.states.push_back(file);
@@ -176,19 +186,21 @@ struct two_sessions {
   std::vector<std::string> closed = {"100000", "100199", "100050"};
 };
 
-float deposit_amount(std::size_t p) {
-  return 10.5f + 0.25f * static_cast<float>(p);
+money deposit_amount(std::size_t p) {
+  return cents(1050 + 25 * static_cast<int>(p));
 }
-float withdrawal_amount(std::size_t p) {
-  return 3.75f + 0.25f * static_cast<float>(p);
+money withdrawal_amount(std::size_t p) {
+  return cents(375 + 25 * static_cast<int>(p));
 }
 
 std::vector<account> two_sessions::state(std::size_t k, std::size_t j) const {
   std::vector<account> file = start;
   for (account& a : file) {
-    for (std::size_t p = 0; p < k && a.number == "100007"; ++p) a.balance += deposit_amount(p);
+    for (std::size_t p = 0; p < k && a.number == "100007"; ++p) {
+      a.balance = money::from_micros(a.balance.micros() + deposit_amount(p).micros());
+    }
     for (std::size_t p = 0; p < std::min(j, withdrawals) && a.number == "100123"; ++p) {
-      a.balance -= withdrawal_amount(p);
+      a.balance = money::from_micros(a.balance.micros() - withdrawal_amount(p).micros());
     }
   }
   for (std::size_t c = 0; j > withdrawals && c < j - withdrawals; ++c) {
@@ -202,13 +214,14 @@ two_sessions make_two_sessions() {
   s.start = the_session().states.front();
   s.depositing = "1\n1\n100007 " + std::string(kSharedPassword) + "\n";
   for (std::size_t p = 0; p < s.deposits; ++p) {
-    s.depositing += six_decimals(deposit_amount(p)) + "\n" + (p + 1 < s.deposits ? "1\n" : "2\n");
+    s.depositing += std::string(six_decimals(deposit_amount(p)).view()) + "\n" +
+                    (p + 1 < s.deposits ? "1\n" : "2\n");
   }
   s.depositing += "0\n0\n";
   s.withdrawing = "1\n2\n100123 " + std::string(kSharedPassword) + "\n";
   for (std::size_t p = 0; p < s.withdrawals; ++p) {
-    s.withdrawing +=
-        six_decimals(withdrawal_amount(p)) + "\n" + (p + 1 < s.withdrawals ? "1\n" : "2\n");
+    s.withdrawing += std::string(six_decimals(withdrawal_amount(p)).view()) + "\n" +
+                     (p + 1 < s.withdrawals ? "1\n" : "2\n");
   }
   s.withdrawing += "0\n2\n" + std::string(kAdminPassword) + "\n2\n";
   for (std::size_t c = 0; c < s.closed.size(); ++c) {

@@ -6,9 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +14,7 @@
 #include "e2e_driver.h"
 #include "store/account_file.h"
 #include "test_support.h"
-#include "text/number_form.h"
+#include "text/money.h"
 #include "text/token.h"
 
 namespace bank::testing {
@@ -39,23 +37,19 @@ struct account {
   std::string name;
   std::string idcard;
   std::string verifier;  // empty when the program made it (an account it opened)
-  float balance = 0;
+  money balance;
 };
-
-inline bool same_bits(float a, float b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 inline bool operator==(const account& a, const account& b) {
   bool verifiers_agree = a.verifier.empty() || b.verifier.empty() || a.verifier == b.verifier;
   return a.number == b.number && a.name == b.name && a.idcard == b.idcard && verifiers_agree &&
-         same_bits(a.balance, b.balance);
+         a.balance == b.balance;
 }
 
 inline std::ostream& operator<<(std::ostream& os, const account& a) {
   return os << a.number << ' ' << a.name << ' ' << a.idcard << ' '
             << (a.verifier.empty() ? "(new verifier)" : a.verifier.substr(0, 12) + "...") << ' '
-            << six_decimals(a.balance);
+            << six_decimals(a.balance).view();
 }
 
 // The file that save writes for these accounts.
@@ -63,7 +57,7 @@ inline std::string saved_form(const std::vector<account>& accounts) {
   std::string out;
   for (const account& a : accounts) {
     out += "\n" + a.number + " " + a.name + " " + a.idcard + " " + a.verifier + " " +
-           six_decimals(a.balance) + "\n";
+           std::string(six_decimals(a.balance).view()) + "\n";
   }
   return out;
 }

@@ -1,9 +1,8 @@
 // The account file's two written forms byte for byte, the reader that takes both and any mix
 // of them by their tokens alone, its decimal numbers, and the plain cases of loading: a missing
 // file, a blank file, an incomplete last record (kept), an empty save.
-#include <bit>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 
 #include "store_support.h"
 
@@ -15,9 +14,11 @@ const std::string kZhang = "\xd5\xc5\xc8\xfd";
 const std::string kLi = "\xc0\xee\xcb\xc4";
 const std::string V = kVerifier123456;
 
+// The first balance is one that an earlier program wrote for a typed 100.55: a file keeps it.
 bank::account_table two_records() {
   return table_of(
-      {record("1001", kZhang, "110101199001011234", 100.55f), record("1002", kLi, "X12", -5)});
+      {record("1001", kZhang, "110101199001011234", bank::money::from_micros(100'550'003)),
+       record("1002", kLi, "X12", bank::money::yuan(-5))});
 }
 
 const std::string kSaved = "\n1001 " + kZhang + " 110101199001011234 " + V + " 100.550003\n" +
@@ -37,7 +38,7 @@ void expect_two_records(const bank::account_table& got) {
     EXPECT_EQ(g.idcard.view(), w.idcard.view());
     ASSERT_TRUE(g.pass.verifier());
     EXPECT_EQ(*g.pass.verifier(), *w.pass.verifier());
-    EXPECT_EQ(std::bit_cast<uint32_t>(g.balance), std::bit_cast<uint32_t>(w.balance));
+    EXPECT_EQ(g.balance, w.balance);
   }
   EXPECT_EQ(got.kept_rest(), "");
 }
@@ -150,33 +151,79 @@ TEST_F(StoreTest, SaveOfNoRecordsLeavesAnEmptyFile) {
   EXPECT_EQ(load(table), 0);
 }
 
+// The exact balance with six decimals, in both forms, and back unchanged: also the ones a 32-bit
+// value could not hold (131072.01, 16777217, 9e12) and the limits of the range.
 TEST_F(StoreTest, BalanceIsWrittenWithSixDecimalsAndReadsBackExactly) {
+  constexpr std::int64_t kMost = INT64_MAX;
+  constexpr std::int64_t kLeast = INT64_MIN;
   const struct {
-    float balance;
+    std::int64_t micros;
     const char* written;
-  } cases[] = {{100.55f, "100.550003"}, {5, "5.000000"}, {-5, "-5.000000"}, {0, "0.000000"}};
+  } cases[] = {{100'550'000, "100.550000"},
+               {100'550'003, "100.550003"},
+               {5'000'000, "5.000000"},
+               {-5'000'000, "-5.000000"},
+               {0, "0.000000"},
+               {1, "0.000001"},
+               {5'000, "0.005000"},
+               {15'000, "0.015000"},
+               {-4'000, "-0.004000"},
+               {131'072'010'000, "131072.010000"},
+               {16'777'217'000'000, "16777217.000000"},
+               {9'000'000'000'000'000'000, "9000000000000.000000"},
+               {kMost, "9223372036854.775807"},
+               {kLeast, "-9223372036854.775808"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.written);
-    bank::account_table table = table_of({record("1001", kZhang, "110", c.balance)});
+    bank::money balance = bank::money::from_micros(c.micros);
+    bank::account_table table = table_of({record("1001", kZhang, "110", balance)});
     ASSERT_TRUE(bank::save_accounts(table).ok());
     EXPECT_TRUE(
         read_file("account.txt").ends_with(in_platform_lines(" " + V + " " + c.written + "\n")));
     ASSERT_EQ(load(table), 1);
-    EXPECT_EQ(std::bit_cast<uint32_t>(table[0].balance), std::bit_cast<uint32_t>(c.balance));
+    EXPECT_EQ(table[0].balance, balance);
+    std::remove("account.txt");
+    std::optional<bank::file> f = bank::open_account_file_for_append();
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(bank::append_account(*f, table[0]).ok());
+    f.reset();
+    EXPECT_TRUE(read_file("account.txt")
+                    .ends_with(in_platform_lines("\n\t" + std::string(c.written) + "\n")));
+    ASSERT_EQ(load(table), 1);
+    EXPECT_EQ(table[0].balance, balance);
   }
 }
 
-// Every form of decimal number loads as the nearest 32-bit value; the rejected forms are in
+// Every form of decimal number loads; one of at most six decimals exactly, one with more or with
+// an exponent rounded once to the sixth decimal, halves away from zero. The rejected forms are in
 // store_save_test.cc, where they stop the load.
 TEST_F(StoreTest, ReaderTakesEveryDecimalForm) {
-  for (const char* token :
-       {"7", "+7", "-7", "7.", ".5", "-.5", "+0.25", "1e2", "1E+2", "25e-1", "1e-50", "-0"}) {
-    SCOPED_TRACE(token);
-    write_file("account.txt", "1001 a b " + V + " " + token + "\n");
+  const struct {
+    const char* token;
+    std::int64_t micros;
+  } cases[] = {{"7", 7'000'000},
+               {"+7", 7'000'000},
+               {"-7", -7'000'000},
+               {"7.", 7'000'000},
+               {".5", 500'000},
+               {"-.5", -500'000},
+               {"+0.25", 250'000},
+               {"1e2", 100'000'000},
+               {"1E+2", 100'000'000},
+               {"25e-1", 2'500'000},
+               {"1e-50", 0},
+               {"-0", 0},
+               {"0.0000005", 1},
+               {"-0.0000005", -1},
+               {"0.00000049", 0},
+               {"100.5500025", 100'550'003},
+               {"1.00000050e3", 1'000'000'500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    write_file("account.txt", "1001 a b " + V + " " + c.token + "\n");
     bank::account_table table;
     ASSERT_EQ(load(table), 1);
-    EXPECT_EQ(std::bit_cast<uint32_t>(table[0].balance),
-              std::bit_cast<uint32_t>(std::strtof(token, nullptr)));
+    EXPECT_EQ(table[0].balance.micros(), c.micros);
   }
 }
 

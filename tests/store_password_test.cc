@@ -1,7 +1,7 @@
 // Passwords: one canonical form per 32-bit value behind every verifier (typed texts of one
-// value verify alike, zero and negative zero are one password, a value that is not a number
-// matches nothing), a clear password in the file turning into a verifier at the next write, and
-// the administrator's text verifiers.
+// value verify alike, so do numbers that round to one value, zero and negative zero are one
+// password, a value that is not a number matches nothing), a clear password in the file turning
+// into a verifier at the next write, and the administrator's text verifiers.
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -42,6 +42,19 @@ TEST(StorePassword, TypedFormsOfOneValueMatchAlikeInTheClearAndAgainstAVerifier)
     float typed = std::strtof(c.typed, nullptr);
     EXPECT_EQ(clear(123456).matches(typed), c.matches);
     EXPECT_EQ(sealed.matches(typed), c.matches);
+  }
+}
+
+// A password of more than seven digits is only as fine as a 32-bit value: near 123456789 those
+// lie 8 apart, so every typed number that rounds to 123456792 opens the account.
+TEST(StorePassword, PasswordsOfOneThirtyTwoBitValueAreOnePassword) {
+  bank::password p = clear(std::strtof("123456789", nullptr));
+  ASSERT_TRUE(p.seal());
+  for (const char* typed : {"123456789", "123456790", "123456792", "123456795"}) {
+    EXPECT_TRUE(p.matches(std::strtof(typed, nullptr))) << typed;
+  }
+  for (const char* typed : {"123456780", "123456800"}) {
+    EXPECT_FALSE(p.matches(std::strtof(typed, nullptr))) << typed;
   }
 }
 
@@ -86,7 +99,7 @@ TEST_F(StoreTest, ClearPasswordInTheFileMatchesAndBecomesAVerifierAtTheNextSave)
 }
 
 TEST_F(StoreTest, AppendGivesANewPasswordItsVerifier) {
-  bank::account r = record("1001", "a", "b", 5);
+  bank::account r = record("1001", "a", "b", bank::money::yuan(5));
   r.pass = bank::password::in_clear(654321);
   std::optional<bank::file> f = bank::open_account_file_for_append();
   ASSERT_TRUE(f);

@@ -31,7 +31,7 @@ bank::account_table loaded_from(const std::string& content) {
 TEST_F(StoreTest, SaveThatFailsToWriteLeavesTheOldFileWhole) {
   const std::string before = saved_line("1001") + saved_line("1002");
   bank::account_table table = loaded_from(before);
-  table[0].balance = 2;
+  table[0].balance = bank::money::yuan(2);
   int code = in_child([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{64, 64};
@@ -56,7 +56,7 @@ TEST_F(StoreTest, AppendThatFailsMidwayLeavesTheFileAtItsOldLength) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     std::optional<bank::file> f = bank::open_account_file_for_append();
     if (!f) return 11;
-    bank::account r = record("1002", "name", "id", 1);
+    bank::account r = record("1002", "name", "id", bank::money::yuan(1));
     return bank::append_account(*f, r).ok() ? 1 : 0;
   });
   EXPECT_EQ(code, 0) << "1: append reported success";
@@ -89,7 +89,7 @@ TEST_F(StoreTest, SaveKeepsTheOwnerOrLeavesAnotherUsersFileAlone) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
   const std::string before = saved_line("1001");
   bank::account_table table = loaded_from(before);
-  table[0].balance = 2;
+  table[0].balance = bank::money::yuan(2);
   const auto owner = [] {
     struct stat st {};
     ::stat("account.txt", &st);
@@ -166,6 +166,11 @@ TEST_F(StoreTest, MalformedRecordStopsTheLoadAndSurvivesASave) {
   } cases[] = {
       {"balance with a letter", saved_line("1003", "12a")},
       {"balance too large", saved_line("1003", "1e39")},
+      // Beyond the range of money, which a 32-bit value may still hold: never rounded or cut.
+      {"balance a millionth past the largest", saved_line("1003", "9223372036854.775808")},
+      {"balance a millionth past the least", saved_line("1003", "-9223372036854.775809")},
+      {"balance rounding past the largest", saved_line("1003", "9223372036854.7758075")},
+      {"balance 3e38", saved_line("1003", "3e38")},
       {"balance a lone point", saved_line("1003", ".")},
       {"balance two points", saved_line("1003", "1.2.3")},
       {"balance exponent without digits", saved_line("1003", "1e")},

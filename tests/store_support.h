@@ -53,7 +53,7 @@ inline std::vector<std::string> listing() {
 
 // A record whose password is already a verifier, so that writing it needs no hashing.
 inline bank::account record(std::string_view number, std::string_view name, std::string_view idcard,
-                            float balance, const char* verifier = kVerifier123456) {
+                            bank::money balance, const char* verifier = kVerifier123456) {
   return stored_record(number, name, idcard, balance, verifier);
 }
 

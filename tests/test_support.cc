@@ -87,7 +87,7 @@ std::string read_file(const std::string& path) {
 }
 
 account stored_record(std::string_view number, std::string_view name, std::string_view idcard,
-                      float balance, std::string_view verifier) {
+                      money balance, std::string_view verifier) {
   account r;
   if (!r.number.assign(number) || !r.name.assign(name) || !r.idcard.assign(idcard)) std::abort();
   std::optional<password> pass = password::from_token(verifier);

@@ -48,7 +48,7 @@ std::string read_file(const std::string& path);
 
 // A record whose password is already the given verifier, so that writing it needs no hashing.
 account stored_record(std::string_view number, std::string_view name, std::string_view idcard,
-                      float balance, std::string_view verifier = kVerifier123456);
+                      money balance, std::string_view verifier = kVerifier123456);
 
 // Stands for any verifier in an expected file.
 inline constexpr std::string_view kVerifierMark = "<V>";

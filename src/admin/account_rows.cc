@@ -1,7 +1,7 @@
 // An account's row on the screen.
 #include "admin/account_rows.h"
 
-#include "text/number_form.h"
+#include "text/money.h"
 
 namespace bank {
 
@@ -13,7 +13,7 @@ void write_account_row(console& io, const account& record) {
   io.write(" ");
   io.write_stored(record.idcard.view());
   io.write(" ");
-  io.write(two_decimals(record.balance));
+  io.write(two_decimals(record.balance).view());
   io.write("\n");
 }
 

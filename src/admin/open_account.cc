@@ -16,7 +16,7 @@ namespace bank {
 namespace {
 
 constexpr std::string_view kStars = "*********************************************";
-constexpr float kMinimumOpening = 5.0f;
+constexpr money kMinimumOpening = money::yuan(5);
 constexpr std::string_view kFull = "\t账户数量已达上限（200个），不能添加新账户。";
 constexpr std::string_view kMalformed = "\t账户文件中有格式错误的记录，不能添加新账户。";
 
@@ -57,7 +57,7 @@ void open_account(console& io) {
   std::optional<float> pass = io.read_number();
   if (!pass) return;
   io.line("\n请输入储户金额，并按回车键确认: ");
-  std::optional<float> amount = io.read_number();
+  std::optional<money> amount = io.read_amount();
   if (!amount) return;
   if (*amount < kMinimumOpening) {
     io.line("\n 储户金额低于5元,不能添加成功 ");

@@ -47,6 +47,10 @@ std::optional<float> console::read_number() {
   return read_leading<float>(leading_decimal);
 }
 
+std::optional<money> console::read_amount() {
+  return read_leading<money>(parse_money_prefix);
+}
+
 std::optional<std::string> console::read_token() {
   out_.flush();
   return in_.read_token();

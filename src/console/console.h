@@ -9,6 +9,7 @@
 
 #include "console/input.h"
 #include "console/output.h"
+#include "text/money.h"
 
 namespace bank {
 
@@ -31,8 +32,12 @@ class console {
   // 32-bit range, is dropped whole with a line asking for a number, and the next token is
   // tried. The characters after the number stay for the next read.
   std::optional<int> read_int();
-  // "%f": a decimal number held as a finite 32-bit value; otherwise as read_int.
+  // "%f": a decimal number held as a finite 32-bit value; otherwise as read_int. For passwords,
+  // which stay 32-bit values.
   std::optional<float> read_number();
+  // An amount of money: a number of the same syntax, rounded once to the millionth of a yuan;
+  // one beyond the range of money is refused like "inf"; otherwise as read_int.
+  std::optional<money> read_amount();
   // "%s": one token, whole, however long.
   std::optional<std::string> read_token();
   // "%s" with the terminal's echo off, when nothing typed ahead is waiting: for the

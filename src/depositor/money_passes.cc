@@ -6,7 +6,7 @@
 #include "login/file_report.h"
 #include "login/login.h"
 #include "store/commit.h"
-#include "text/number_form.h"
+#include "text/money.h"
 
 namespace bank {
 namespace {
@@ -15,24 +15,24 @@ constexpr std::string_view kStars = "*******************************************
 
 void show_deposit(console& io, const commit_result& result) {
   io.write("\n\t存款成功，你目前的账户余额为：");
-  io.write(two_decimals(result.after.balance));
+  io.write(two_decimals(result.after.balance).view());
   io.write("\n");
   io.line(kStars);
   io.line(kShortDashes);
 }
 
-void show_withdrawal(console& io, float amount, const commit_result& result) {
+void show_withdrawal(console& io, money amount, const commit_result& result) {
   io.write("取款成功，你已取走");
-  io.write(two_decimals(amount));
+  io.write(two_decimals(amount).view());
   io.write("元金额。\n");
   io.write("\t取款成功，你目前的账户余额为：");
-  io.write(two_decimals(result.after.balance));
+  io.write(two_decimals(result.after.balance).view());
   io.write("\n");
   io.line("\n" + std::string(kStars));
   io.line(kShortDashes);
 }
 
-void show_result(console& io, const money_screen& screen, float amount,
+void show_result(console& io, const money_screen& screen, money amount,
                  const commit_result& result) {
   switch (result.what) {
     case commit_result::done:
@@ -65,7 +65,7 @@ void run_money_passes(console& io, const money_screen& screen) {
   if (!who) return;
   do {
     io.line(screen.amount_prompt);
-    std::optional<float> amount = io.read_number();
+    std::optional<money> amount = io.read_amount();
     if (!amount) return;
     account_change change = screen.paying_in ? account_change::deposit_of(*amount)
                                              : account_change::withdrawal_of(*amount);

@@ -3,7 +3,7 @@
 #include "depositor/depositor_operations.h"
 #include "login/file_report.h"
 #include "login/login.h"
-#include "text/number_form.h"
+#include "text/money.h"
 
 namespace bank {
 
@@ -17,7 +17,7 @@ void show_balance(console& io) {
   if (!who) return;
   io.line("\t******  储户的余额为：  ******");
   io.write("\t");
-  io.write(two_decimals(table[who->position].balance));
+  io.write(two_decimals(table[who->position].balance).view());
   io.write("\n");
   io.line("\t******************************");
   io.write("\n");

@@ -1,9 +1,11 @@
-// The account record: a holder's texts, the password and the balance.
+// The account record: a holder's texts, the password and the balance, exact to the millionth
+// of a yuan as the file writes it.
 #pragma once
 
 #include <string_view>
 
 #include "store/password.h"
+#include "text/money.h"
 
 namespace bank {
 
@@ -32,7 +34,7 @@ struct account {
   text_field name;
   text_field idcard;
   password pass;
-  float balance = 0;
+  money balance;
 };
 
 }  // namespace bank

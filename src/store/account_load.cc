@@ -3,7 +3,7 @@
 #include <string>
 
 #include "store/account_file.h"
-#include "text/decimal.h"
+#include "text/money.h"
 #include "text/token.h"
 
 namespace bank {
@@ -20,7 +20,8 @@ std::optional<account> record_of(const std::string_view (&tokens)[5]) {
   std::optional<password> pass = password::from_token(tokens[3]);
   if (!pass) return std::nullopt;
   record.pass = *pass;
-  std::optional<float> balance = parse_decimal(tokens[4]);
+  // A balance beyond the range of money makes the record malformed, so it is kept as written.
+  std::optional<money> balance = parse_money(tokens[4]);
   if (!balance) return std::nullopt;
   record.balance = *balance;
   return record;

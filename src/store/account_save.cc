@@ -5,7 +5,7 @@
 
 #include "store/account_file.h"
 #include "store/seal_pool.h"
-#include "text/number_form.h"
+#include "text/money.h"
 
 namespace bank {
 namespace {
@@ -22,7 +22,7 @@ void put_full(std::string& out, const account& r) {
   out += ' ';
   out += *r.pass.verifier();
   out += ' ';
-  out += six_decimals(r.balance);
+  out += six_decimals(r.balance).view();
   out += text_line_end();
 }
 
@@ -36,7 +36,7 @@ void put_appended(std::string& out, const account& r) {
     out += text_line_end();
   }
   out += '\t';
-  out += six_decimals(r.balance);
+  out += six_decimals(r.balance).view();
   out += text_line_end();
 }
 

@@ -2,7 +2,6 @@
 #include "store/commit.h"
 
 #include <cerrno>
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -78,17 +77,20 @@ commit_result::kind apply(account& record, const account_change& change) {
   switch (change.what) {
     case account_change::deposit: {
       // A negative deposit would be a withdrawal that skips the balance test.
-      float new_balance = record.balance + change.amount;
-      if (change.amount < 0 || !std::isfinite(new_balance)) return commit_result::invalid_amount;
-      record.balance = new_balance;
+      std::optional<money> new_balance = record.balance.plus(change.amount);
+      if (change.amount < money() || !new_balance) return commit_result::invalid_amount;
+      record.balance = *new_balance;
       return commit_result::done;
     }
-    case account_change::withdraw:
+    case account_change::withdraw: {
       // A negative withdrawal would create money.
-      if (change.amount < 0) return commit_result::invalid_amount;
+      if (change.amount < money()) return commit_result::invalid_amount;
       if (change.amount > record.balance) return commit_result::insufficient_funds;
-      record.balance = record.balance - change.amount;
+      std::optional<money> new_balance = record.balance.minus(change.amount);
+      if (!new_balance) return commit_result::invalid_amount;  // cannot happen: 0 <= it <= balance
+      record.balance = *new_balance;
       return commit_result::done;
+    }
     case account_change::set_password:
       record.pass = password::in_clear(change.new_password);
       return commit_result::done;

@@ -16,24 +16,24 @@ namespace bank {
 struct account_change {
   enum kind { deposit, withdraw, set_password, set_holder, close };
   kind what;
-  float amount = 0;        // deposit, withdraw
+  money amount;            // deposit, withdraw
   float new_password = 0;  // set_password
   text_field name;         // set_holder
   text_field idcard;       // set_holder
 
-  static account_change deposit_of(float amount) { return {deposit, amount, 0, {}, {}}; }
-  static account_change withdrawal_of(float amount) { return {withdraw, amount, 0, {}, {}}; }
-  static account_change password_to(float typed) { return {set_password, 0, typed, {}, {}}; }
+  static account_change deposit_of(money amount) { return {deposit, amount, 0, {}, {}}; }
+  static account_change withdrawal_of(money amount) { return {withdraw, amount, 0, {}, {}}; }
+  static account_change password_to(float typed) { return {set_password, {}, typed, {}, {}}; }
   static account_change holder_to(const text_field& name, const text_field& idcard) {
-    return {set_holder, 0, 0, name, idcard};
+    return {set_holder, {}, 0, name, idcard};
   }
-  static account_change closing() { return {close, 0, 0, {}, {}}; }
+  static account_change closing() { return {close, {}, 0, {}, {}}; }
 };
 
 struct commit_result {
   enum kind {
     done,
-    invalid_amount,      // a negative amount, or a balance past what its type holds
+    invalid_amount,      // a negative amount, or a balance past what money holds
     insufficient_funds,  // a withdrawal of more than the balance as it stands now
     account_gone,        // another copy closed the account or changed its password meanwhile
     table_full,          // an opening into a file that holds as many records as a table can

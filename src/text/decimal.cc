@@ -21,25 +21,30 @@ std::size_t skip_digits(std::string_view t, std::size_t i) {
 
 }  // namespace
 
-std::size_t decimal_length(std::string_view t) {
+decimal_parts split_decimal(std::string_view t) {
+  decimal_parts n;
   std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t int_end = skip_digits(t, i);
-  std::size_t end = int_end;
-  bool any_digit = int_end > i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) n.negative = t[i++] == '-';
+  std::size_t end = skip_digits(t, i);
+  n.whole = t.substr(i, end - i);
   if (end < t.size() && t[end] == '.') {
-    std::size_t frac_end = skip_digits(t, end + 1);
-    any_digit = any_digit || frac_end > end + 1;
-    end = frac_end;
+    std::size_t fraction_end = skip_digits(t, end + 1);
+    n.fraction = t.substr(end + 1, fraction_end - end - 1);
+    end = fraction_end;
   }
-  if (!any_digit) return 0;
+  if (n.whole.empty() && n.fraction.empty()) return decimal_parts{};
   if (end < t.size() && (t[end] == 'e' || t[end] == 'E')) {
-    std::size_t j = end + 1;
-    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-    std::size_t exp_end = skip_digits(t, j);
-    if (exp_end > j) end = exp_end;
+    std::size_t sign_end = end + 1;
+    if (sign_end < t.size() && (t[sign_end] == '+' || t[sign_end] == '-')) ++sign_end;
+    std::size_t exponent_end = skip_digits(t, sign_end);
+    // An exponent without digits is not part of the number.
+    if (exponent_end > sign_end) {
+      n.exponent = t.substr(end + 1, exponent_end - end - 1);
+      end = exponent_end;
+    }
   }
-  return end;
+  n.length = end;
+  return n;
 }
 
 std::optional<float> decimal_value(std::string_view number) {
@@ -63,12 +68,12 @@ std::optional<float> decimal_value(std::string_view number) {
 }
 
 std::optional<float> parse_decimal(std::string_view token) {
-  if (token.empty() || decimal_length(token) != token.size()) return std::nullopt;
+  if (token.empty() || split_decimal(token).length != token.size()) return std::nullopt;
   return decimal_value(token);
 }
 
 std::optional<leading_number<float>> leading_decimal(std::string_view token) {
-  std::size_t length = decimal_length(token);
+  std::size_t length = split_decimal(token).length;
   if (length == 0) return std::nullopt;
   std::optional<float> value = decimal_value(token.substr(0, length));
   if (!value) return std::nullopt;

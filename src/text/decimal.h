@@ -8,14 +8,22 @@
 
 namespace bank {
 
-// The length of the longest start of `text` that is a decimal number: an optional sign, one or
-// more digits with at most one point among or around them, and an optional exponent (e or E,
-// an optional sign, one or more digits; an exponent without digits is not part of the number).
-// 0 when `text` does not begin with a number.
-std::size_t decimal_length(std::string_view text);
+// The longest start of a text that is a decimal number, cut where the syntax puts its parts:
+// an optional sign, one or more digits with at most one point among or around them, and an
+// optional exponent (e or E, an optional sign, one or more digits; an exponent without digits is
+// not part of the number). The prompts and the account file read numbers by this one syntax,
+// whatever type they read them into.
+struct decimal_parts {
+  std::size_t length = 0;  // 0 when the text does not begin with a number
+  bool negative = false;
+  std::string_view whole;     // the digits before the point
+  std::string_view fraction;  // the digits after it
+  std::string_view exponent;  // its optional sign and digits; empty when there is none
+};
+decimal_parts split_decimal(std::string_view text);
 
 // The nearest 32-bit value of a decimal number; nothing when the number is too large to be
-// held. `number` is all decimal form (its length is its decimal_length).
+// held. `number` is all decimal form (its length is its split_decimal's).
 std::optional<float> decimal_value(std::string_view number);
 
 // The value of `token` when the whole token is a decimal number that a 32-bit value holds.

@@ -1,8 +1,9 @@
-// Arbitrary bytes as what the reader types, read by the prompts' token readers in an order that
-// the input itself chooses: every read ends, takes at least one byte when it gives an answer,
-// gives tokens without whitespace and only finite numbers, and, once the input has ended, gives
-// nothing more. The same bytes read from a descriptor in chunks (placed so that tokens straddle
-// a chunk's end) give the same answers and the same lines as when they are read from memory.
+// Arbitrary bytes as what the reader types, read by the prompts' token readers (numbers, amounts
+// of money, tokens, logins) in an order that the input itself chooses: every read ends, takes at
+// least one byte when it gives an answer, gives tokens without whitespace and only finite
+// numbers, and, once the input has ended, gives nothing more. The same bytes read from a
+// descriptor in chunks (placed so that tokens straddle a chunk's end) give the same answers and
+// the same lines as when they are read from memory.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,8 +37,8 @@ int descriptor() {
 // The descriptor reader takes 4096 bytes at a time.
 constexpr size_t kChunk = 4096;
 
-enum op { read_int, read_float, read_token, read_login, read_secret_token };
-constexpr int kOps = 5;
+enum op { read_int, read_float, read_token, read_login, read_secret_token, read_amount };
+constexpr int kOps = 6;
 
 bool has_blank(std::string_view s) {
   for (char c : s) {
@@ -67,6 +68,12 @@ bool step(bank::console& in, op o, bool from_memory, std::string& log) {
       if (auto v = in.read_number()) {
         CHECK(std::isfinite(*v));
         log += "f" + bits_of(*v) + ";";
+        return true;
+      }
+      break;
+    case read_amount:
+      if (auto v = in.read_amount()) {
+        log += "m" + std::to_string(v->micros()) + ";";
         return true;
       }
       break;

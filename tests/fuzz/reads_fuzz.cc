@@ -1,6 +1,7 @@
 // Arbitrary bytes as the content of "account.txt": loading always ends, takes only well-formed
-// records (each the next five tokens of the file, in order), keeps every byte it did not load,
-// and a save of what it loaded reads back as the same table with the same kept rest.
+// records (each the next five tokens of the file, in order, its balance the token's value to the
+// millionth), keeps every byte it did not load, and a save of what it loaded reads back as the
+// same table, every balance exactly, with the same kept rest.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include "fuzz_support.h"
 #include "store/account_file.h"
 #include "store/password.h"
+#include "text/decimal.h"
+#include "text/money.h"
 #include "text/token.h"
 
 namespace {
@@ -75,6 +78,43 @@ float c_value(std::string_view token) {
   return std::strtof(text.c_str(), nullptr);
 }
 
+// A balance token of at most six decimals and no exponent as the file's six-decimal form writes
+// its value: no plus sign, no leading zeros, six decimals, no sign on zero. Nothing for a token
+// with more decimals or an exponent. `token` is all decimal number.
+std::optional<std::string> six_decimal_form(std::string_view token) {
+  bool negative = token[0] == '-';
+  if (token[0] == '+' || token[0] == '-') token.remove_prefix(1);
+  if (token.find_first_of("eE") != std::string_view::npos) return std::nullopt;
+  std::size_t point = std::min(token.find('.'), token.size());
+  std::string_view whole = token.substr(0, point);
+  std::string_view fraction = token.substr(std::min(point + 1, token.size()));
+  if (fraction.size() > 6) return std::nullopt;
+  while (whole.size() > 1 && whole[0] == '0') whole.remove_prefix(1);
+  std::string form = whole.empty() ? "0" : std::string(whole);
+  form += "." + std::string(fraction) + std::string(6 - fraction.size(), '0');
+  if (negative && form.find_first_not_of("0.") != std::string::npos) form.insert(0, "-");
+  return form;
+}
+
+// The token's value in millionths, read by the C library in long double, whose 64-bit mantissa
+// puts it within about 1e-19 of its size of the exact value.
+long double c_micros(std::string_view token) {
+  std::string text(token);
+  return std::strtold(text.c_str(), nullptr) * 1e6L;
+}
+
+// The balance a token gives is its value: exactly when the token has at most six decimals and
+// no exponent, otherwise rounded once to the nearest millionth.
+void check_balance(bank::money balance, std::string_view token) {
+  if (std::optional<std::string> form = six_decimal_form(token)) {
+    CHECK(bank::six_decimals(balance).view() == *form);
+    return;
+  }
+  long double exact = c_micros(token);
+  CHECK(std::fabs(exact - static_cast<long double>(balance.micros())) <=
+        0.5L + std::fabs(exact) * 1e-18L);
+}
+
 // Verifiers made so far, by the password's bits (negative zero folded onto zero). An Argon2 hash
 // takes tens of milliseconds; made once per value, they keep the fuzzer fast while every clear
 // password still goes through a real verifier.
@@ -118,7 +158,6 @@ void check_record(const bank::account& r) {
   } else {
     CHECK(r.pass.verifier() && bank::is_verifier(*r.pass.verifier()));
   }
-  CHECK(std::isfinite(r.balance));
 }
 
 bank::account_table& table_a() {
@@ -185,7 +224,7 @@ int check_one_input(const uint8_t* data, size_t size) {
     } else {
       CHECK(*r.pass.verifier() == t[3]);
     }
-    CHECK(bits(r.balance) == bits(c_value(t[4])));
+    check_balance(r.balance, t[4]);
   }
 
   // The tokens it did not load are all in the kept rest, which is the file's own tail: records
@@ -195,7 +234,19 @@ int check_one_input(const uint8_t* data, size_t size) {
   bool stopped_early = count < bank::kCapacity && !after.empty();
   bool reported = loaded.malformed_record > 0;
   CHECK(reported == stopped_early);
-  if (reported) CHECK(loaded.malformed_record == count + 1);
+  if (reported) {
+    CHECK(loaded.malformed_record == count + 1);
+    // A whole record whose balance is well inside the range of money never stops a load:
+    // another field did.
+    if (after.size() >= 5) {
+      const std::string_view* t = &after[0];
+      bool holdable_balance =
+          bank::split_decimal(t[4]).length == t[4].size() && std::fabs(c_micros(t[4])) < 9.2e18L;
+      bool fields_fit = bank::fits_text_field(t[0]) && bank::fits_text_field(t[1]) &&
+                        bank::fits_text_field(t[2]) && bank::password::from_token(t[3]);
+      CHECK(!(holdable_balance && fields_fit));
+    }
+  }
   CHECK(content.ends_with(a.kept_rest()));
   CHECK(tokens_of(a.kept_rest()) == after);
 
@@ -214,13 +265,8 @@ int check_one_input(const uint8_t* data, size_t size) {
     CHECK(x.number.view() == y.number.view() && x.name.view() == y.name.view() &&
           x.idcard.view() == y.idcard.view());
     CHECK(y.pass.verifier() && *x.pass.verifier() == *y.pass.verifier());
-    // The file writes a balance with six decimals, which holds every value of 16 and more
-    // exactly but not the finer ones below it (a balance read as 1e-7 is written as 0.000000):
-    // the value comes back as its written form says, bit for bit.
-    char written[64];
-    std::snprintf(written, sizeof written, "%f", static_cast<double>(x.balance));
-    CHECK(bits(y.balance) == bits(std::strtof(written, nullptr)));
-    if (std::fabs(x.balance) >= 16) CHECK(bits(y.balance) == bits(x.balance));
+    // The six decimals of the file hold every balance exactly, the smallest too.
+    CHECK(y.balance == x.balance);
   }
   // What a save wrote comes out of the next save byte for byte.
   CHECK(bank::save_accounts(b).ok());
