@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test;
-# then runs each fuzz target for a short bounded time (BANK_FUZZ_SECONDS, default 20).
+# then runs each fuzz target for a short bounded time (BANK_FUZZ_SECONDS, default 20); then
+# cross-builds the Windows program and runs its tests under Wine (BANK_SKIP_WINDOWS=1 skips them).
 set -euo pipefail
 cd "$(dirname "$0")"
 # strace: the file-system fault tests; clang and its runtime: the fuzz targets.
 source scripts/setup.sh strace clang libclang-rt-14-dev
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBANK_SANITIZE=ON -DBANK_TESTS=ON
 cmake --build build-test
-(cd build-test && ctest --output-on-failure -j "$(nproc)")
+# The tests labelled "windows" are the end-to-end tests once more, against dist/bank.exe.
+(cd build-test && ctest --output-on-failure -j "$(nproc)" -LE windows)
 ./fuzz.sh "${BANK_FUZZ_SECONDS:-20}"
+if [[ ${BANK_SKIP_WINDOWS:-0} != 1 ]]; then
+  # The unit tests cross-built and run under Wine, then the native driver against bank.exe.
+  ./build-windows.sh --test
+  (cd build-test && ctest --output-on-failure -j "$(nproc)" -L windows)
+fi

@@ -73,6 +73,10 @@ TEST_P(TwoCopies, CommitAgainstTheFileAsItStands) {
   program_view view = load_view(box);
   ASSERT_TRUE(loads_whole(view));
   c.check(view);
+  // The last commit wrote the whole file, or appended to one written whole: every line end is
+  // the program's own.
+  std::string file = *box.read_file(kAccountFile);
+  EXPECT_EQ(file, program_lines(lf_lines(file)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -131,7 +131,7 @@ void expect_account_file(const sandbox& box, const std::optional<std::string>& e
   std::optional<std::string> content = box.read_file("account.txt");
   ASSERT_TRUE(content);
   masked_file got = mask_verifiers(*content);
-  EXPECT_EQ(got.text, *expected);
+  EXPECT_EQ(got.text, program_lines(*expected));
   ASSERT_EQ(got.verifiers.size(), opens.size());
   for (size_t i = 0; i < opens.size(); ++i) {
     EXPECT_TRUE(verifier_accepts(got.verifiers[i], opens[i]))
@@ -149,13 +149,13 @@ TEST_P(DepositorTranscript, ShowsTheScreensAndLeavesTheFile) {
   if (c.options.run_as && geteuid() != 0) {
     GTEST_SKIP() << "needs root to run the program as another user";
   }
+  if (std::optional<std::string> why = posix_only(c.options)) GTEST_SKIP() << *why;
   sandbox box;
-  if (c.file_before) box.write_file("account.txt", *c.file_before);
+  if (c.file_before) box.write_file("account.txt", program_lines(*c.file_before));
   run_options options = c.options;
   if (c.read_only) {
     ASSERT_EQ(chmod(box.path("account.txt").c_str(), 0444), 0);
-    // Root may write any file: the refusal is shown as another user.
-    if (geteuid() == 0) options.run_as = kNobody;
+    run_where_modes_hold(options);
   }
   run_result r = run_bank(box, c.input, options);
   ASSERT_TRUE(r.exited) << r.err;

@@ -1,5 +1,5 @@
-// The end-to-end driver: fork, exec the program with a memory file as standard input, and read
-// its output through a pipe until it ends or a time limit passes.
+// The end-to-end driver: fork, exec the program (through its wrapper, if any) with a memory file
+// as standard input, and read its output through a pipe until it ends or a time limit passes.
 #include "e2e_driver.h"
 
 #include <dirent.h>
@@ -24,7 +24,51 @@
 namespace bank::testing {
 
 const char* bank_binary() {
-  return BANK_BINARY;
+  static const char* const binary = [] {
+    const char* set = std::getenv("BANK_BINARY");
+    return set != nullptr && *set != '\0' ? set : BANK_BINARY;
+  }();
+  return binary;
+}
+
+std::vector<std::string> program_wrapper() {
+  const char* set = std::getenv("BANK_WRAPPER");
+  if (set == nullptr) {
+    if (!runs_windows_program()) return {};
+    return {BANK_SOURCE_DIR "/scripts/wine-run.sh"};
+  }
+  std::vector<std::string> words;
+  std::istringstream in(set);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+bool runs_windows_program() {
+  return std::string_view(bank_binary()).ends_with(".exe");
+}
+
+std::string program_lines(std::string_view lf_text) {
+  return runs_windows_program() ? with_line_ends(lf_text, "\r\n") : std::string(lf_text);
+}
+
+std::string lf_lines(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  }
+  return out;
+}
+
+void run_where_modes_hold(run_options& options) {
+  if (geteuid() == 0 && !runs_windows_program()) options.run_as = kNobody;
+}
+
+std::optional<std::string> posix_only(const run_options& options) {
+  if (!runs_windows_program()) return std::nullopt;
+  if (options.file_size_limit) return "POSIX only: a file size limit (RLIMIT_FSIZE)";
+  if (options.run_as) return "POSIX only: another user";
+  if (options.kill_after || !options.wrapper.empty()) return "POSIX only: signals and strace";
+  return std::nullopt;
 }
 
 namespace {
@@ -91,9 +135,11 @@ run_result run_bank(const sandbox& box, std::string_view input, const run_option
         _exit(125);
       }
     }
-    if (!options.wrapper.empty()) {
+    std::vector<std::string> wrapper = options.wrapper;
+    for (const std::string& word : program_wrapper()) wrapper.push_back(word);
+    if (!wrapper.empty()) {
       std::vector<char*> argv;
-      for (const std::string& word : options.wrapper) argv.push_back(strdup(word.c_str()));
+      for (const std::string& word : wrapper) argv.push_back(strdup(word.c_str()));
       argv.push_back(strdup(bank_binary()));
       argv.push_back(nullptr);
       execvp(argv[0], argv.data());
@@ -147,6 +193,7 @@ run_result run_bank(const sandbox& box, std::string_view input, const run_option
     result.exited = true;
     result.status = WEXITSTATUS(status);
   }
+  if (runs_windows_program()) result.out = lf_lines(result.out);
   return result;
 }
 

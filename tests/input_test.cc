@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "login/login.h"
 #include "platform/charset.h"
+#include "test_support.h"
 
 namespace bank {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(ReaderTest, LoginTakesNumberAndPasswordOnOneLineOrTwo) {
 
 TEST_F(ReaderTest, AnOverlongTokenIsReadWholeAcrossReadsOfTheDescriptor) {
   int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_TRUE(testing::make_pipe(fds));
   const std::string longer(10000, 'x');
   std::thread writer([&] {
     std::string data = "first " + longer + " 12\n";

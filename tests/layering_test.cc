@@ -63,10 +63,12 @@ std::vector<std::string> violations(const fs::path& src, int& files) {
     ++files;
     for (const std::string& included : includes_of(entry.path())) {
       std::string to = module_of(included);
-      // Platform code is reached only through the platform's own headers.
+      // Platform code is reached only through the platform's own headers; a system's own
+      // folder may share a header of its own among its files.
       bool platform_inside =
           included.starts_with("platform/posix/") || included.starts_with("platform/windows/");
-      if ((to != from && !allowed->second.contains(to)) || platform_inside) {
+      bool same_folder = fs::path(included).parent_path() == fs::path(relative).parent_path();
+      if ((to != from && !allowed->second.contains(to)) || (platform_inside && !same_folder)) {
         found.push_back(relative + " -> " + included);
       }
     }
@@ -90,14 +92,18 @@ TEST(Layering, ForbiddenIncludesAreFound) {
                                         << "#include \"login/y.h\"\n";
   std::ofstream(src / "store/b.cc") << "#include \"console/z.h\"\n"
                                     << "#include \"platform/posix/file.cc\"\n";
+  fs::create_directories(src / "platform/windows");
+  std::ofstream(src / "platform/windows/c.cc") << "#include \"platform/windows/own.h\"\n"
+                                               << "#include \"platform/posix/other.h\"\n";
   int files = 0;
   std::vector<std::string> found = violations(src, files);
   fs::remove_all(src);
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found,
-            (std::vector<std::string>{"depositor/a.cc -> admin/x.h", "store/b.cc -> console/z.h",
-                                      "store/b.cc -> platform/posix/file.cc"}));
-  EXPECT_EQ(files, 2);
+            (std::vector<std::string>{
+                "depositor/a.cc -> admin/x.h", "platform/windows/c.cc -> platform/posix/other.h",
+                "store/b.cc -> console/z.h", "store/b.cc -> platform/posix/file.cc"}));
+  EXPECT_EQ(files, 3);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The live driver: a pipe for standard input, a pipe for standard output and error together.
+// The live driver: a pipe for standard input, a pipe for standard output and error together;
+// the program is started through its wrapper, if any, and the Windows one's CR LF folded.
 #include "live_session.h"
 
 #include <fcntl.h>
@@ -8,6 +9,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace bank::testing {
 
@@ -25,7 +29,12 @@ live_session::live_session(const sandbox& box) {
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     unsetenv("LANG");
-    execl(bank_binary(), "bank", static_cast<char*>(nullptr));
+    std::vector<std::string> words = program_wrapper();
+    words.push_back(bank_binary());
+    std::vector<char*> argv;
+    for (const std::string& word : words) argv.push_back(strdup(word.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(in_pipe[0]);
@@ -57,7 +66,18 @@ bool live_session::read_some(std::chrono::milliseconds limit) {
   char buf[4096];
   ssize_t n = read(out_fd_, buf, sizeof buf);
   if (n <= 0) return false;
-  out_.append(buf, static_cast<std::size_t>(n));
+  if (!runs_windows_program()) {
+    out_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+  // CR LF folded as it arrives; a CR at the end of a read waits for what follows it.
+  std::string text = pending_cr_ + std::string(buf, static_cast<std::size_t>(n));
+  pending_cr_.clear();
+  if (text.back() == '\r') {
+    pending_cr_ = "\r";
+    text.pop_back();
+  }
+  out_ += lf_lines(text);
   return true;
 }
 

@@ -41,6 +41,7 @@ class live_session {
   int in_ = -1;
   int out_fd_ = -1;
   std::string out_;
+  std::string pending_cr_;  // a CR that ended the last read, until the next shows what it ends
   std::size_t consumed_ = 0;
   bool reaped_ = false;
 };

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
+
 #include "e2e_driver.h"
+#include "platform/charset.h"
 #include "screens.h"
 #include "store/password.h"
 
@@ -48,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         transcript{"EndOfInputAtPrompt", "", kStart + "\n" + kReset},
         transcript{"EndOfInputInSubMenu", "1\n", kStart + kUserEntry + "\n" + kReset},
         transcript{"WordWhereNumberExpected", "abc 0\n", kStart + kNotANumber + kReset},
+        // A 0x1A byte (Ctrl-Z) in piped input is an answer like any other, not its end.
+        transcript{"ControlZInAPipeIsNoEnd", "\x1a 0\n", kStart + kNotANumber + kReset},
         transcript{"NumberOutOfRange", "99999999999\n3\n",
                    kStart + kNotANumber + kClear + kFarewell + kReset},
         transcript{"RestOfTokenAnswersNextPrompt", "7x\n0\n",
@@ -65,6 +70,24 @@ INSTANTIATE_TEST_SUITE_P(
                    kStart + kClear + kSetUp + kSetUpDone + kManageEntry +
                        "输入错误，请输入列表中存在的序号！\n" + kManageMenu + kMainAgain + kReset}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The locale variables name the character set of the screens on a pipe, on every system.
+TEST(ScreenCharset, AGbkLocaleGetsTheScreensInGbk) {
+  if (!runs_windows_program()) {
+    // POSIX takes the character set from the locale itself, which must be installed.
+    const char* was = std::setlocale(LC_CTYPE, nullptr);
+    std::string before = was != nullptr ? was : "C";
+    bool installed = std::setlocale(LC_CTYPE, "zh_CN.GBK") != nullptr;
+    std::setlocale(LC_CTYPE, before.c_str());
+    if (!installed) GTEST_SKIP() << "the zh_CN.GBK locale is not installed here";
+  }
+  sandbox box;
+  run_options options;
+  options.env = {"LC_ALL=zh_CN.GBK"};
+  run_result r = run_bank(box, "3\n", options);
+  EXPECT_EQ(r.out, to_gbk(kStart + kClear + kFarewell) + kReset);
+  EXPECT_NE(r.out.find("\xd3\xc3\xbb\xa7"), std::string::npos) << "用户 in GBK";
+}
 
 class AdminLogin : public ::testing::Test {
  protected:

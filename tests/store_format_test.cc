@@ -46,7 +46,7 @@ void expect_two_records(const bank::account_table& got) {
 TEST_F(StoreTest, SaveWritesTheFullRewriteForm) {
   bank::account_table table = two_records();
   ASSERT_TRUE(bank::save_accounts(table).ok());
-  EXPECT_EQ(read_file("account.txt"), kSaved);
+  EXPECT_EQ(read_file("account.txt"), in_platform_lines(kSaved));
 }
 
 TEST_F(StoreTest, AppendWritesTheAppendForm) {
@@ -55,12 +55,11 @@ TEST_F(StoreTest, AppendWritesTheAppendForm) {
   bank::account_table table = two_records();
   ASSERT_TRUE(bank::append_account(*f, table[0]).ok());
   ASSERT_TRUE(bank::append_account(*f, table[1]).ok());
-  EXPECT_EQ(read_file("account.txt"), kAppendedFirst + kAppendedSecond);
+  EXPECT_EQ(read_file("account.txt"), in_platform_lines(kAppendedFirst + kAppendedSecond));
 }
 
 TEST_F(StoreTest, BothFormsAndAnyMixLoadTheSameRecords) {
-  std::string crlf;
-  for (char c : kSaved) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string crlf = bank::testing::with_line_ends(kSaved, "\r\n");
   const struct {
     const char* name;
     std::string content;
@@ -91,7 +90,7 @@ TEST_F(StoreTest, RecordAppendedAfterAFinalDigitStandsApart) {
   bank::account_table table = two_records();
   ASSERT_TRUE(bank::append_account(*f, table[1]).ok());
   f.reset();
-  EXPECT_EQ(read_file("account.txt"), edited + kAppendedSecond);
+  EXPECT_EQ(read_file("account.txt"), edited + in_platform_lines(kAppendedSecond));
   bank::account_table loaded;
   load(loaded);
   expect_two_records(loaded);
@@ -117,7 +116,8 @@ TEST_F(StoreTest, IncompleteLastRecordIsReportedAndKept) {
         EXPECT_EQ(loaded.malformed_record, whole_records + 1);
         EXPECT_EQ(table.kept_rest(), cut + end);
         ASSERT_TRUE(bank::save_accounts(table).ok());
-        EXPECT_EQ(read_file("account.txt"), content);
+        // The whole record is written anew, in the platform's line ends; the rest as it was.
+        EXPECT_EQ(read_file("account.txt"), in_platform_lines(before) + cut + end);
       }
     }
   }
@@ -178,7 +178,8 @@ TEST_F(StoreTest, BalanceIsWrittenWithSixDecimalsAndReadsBackExactly) {
     bank::money balance = bank::money::from_micros(c.micros);
     bank::account_table table = table_of({record("1001", kZhang, "110", balance)});
     ASSERT_TRUE(bank::save_accounts(table).ok());
-    EXPECT_TRUE(read_file("account.txt").ends_with(" " + V + " " + c.written + "\n"));
+    EXPECT_TRUE(
+        read_file("account.txt").ends_with(in_platform_lines(" " + V + " " + c.written + "\n")));
     ASSERT_EQ(load(table), 1);
     EXPECT_EQ(table[0].balance, balance);
     std::remove("account.txt");
@@ -186,7 +187,8 @@ TEST_F(StoreTest, BalanceIsWrittenWithSixDecimalsAndReadsBackExactly) {
     ASSERT_TRUE(f);
     ASSERT_TRUE(bank::append_account(*f, table[0]).ok());
     f.reset();
-    EXPECT_TRUE(read_file("account.txt").ends_with("\n\t" + std::string(c.written) + "\n"));
+    EXPECT_TRUE(read_file("account.txt")
+                    .ends_with(in_platform_lines("\n\t" + std::string(c.written) + "\n")));
     ASSERT_EQ(load(table), 1);
     EXPECT_EQ(table[0].balance, balance);
   }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +24,7 @@
 
 namespace store_test {
 
+using bank::testing::in_platform_lines;
 using bank::testing::kNobody;
 using bank::testing::kVerifier123456;
 using bank::testing::read_file;
@@ -61,6 +64,7 @@ inline bank::account_table table_of(std::initializer_list<bank::account> records
   return table;
 }
 
+#ifndef _WIN32
 // Runs `body` in a forked child and gives its exit code, or -1 when it did not exit.
 inline int in_child(const std::function<int()>& body) {
   pid_t pid = ::fork();
@@ -69,6 +73,7 @@ inline int in_child(const std::function<int()>& body) {
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 // Each test runs in a new empty directory.
 class StoreTest : public ::testing::Test {

@@ -1,9 +1,13 @@
 // The shared test helpers.
 #include "test_support.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <grp.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +15,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
+
+#include "platform/file.h"
 
 #include "store/password.h"
 #include "store/text_verifier.h"
@@ -20,12 +27,16 @@
 namespace bank::testing {
 
 sandbox::sandbox() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "bank-test-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  if (made == nullptr) std::abort();
-  dir_ = made;
+  namespace fs = std::filesystem;
+  static std::mt19937 names{std::random_device{}()};
+  for (int attempt = 0; dir_.empty(); ++attempt) {
+    if (attempt == 100) std::abort();
+    fs::path made = fs::temp_directory_path() / ("bank-test-" + std::to_string(names()));
+    std::error_code error;
+    if (fs::create_directory(made, error)) dir_ = made.string();
+  }
   // A program run as another user must be able to enter and write here.
-  chmod(dir_.c_str(), 0777);
+  fs::permissions(dir_, fs::perms::all);
 }
 
 sandbox::~sandbox() {
@@ -50,8 +61,9 @@ std::optional<std::string> sandbox::read_file(std::string_view name) const {
 }
 
 bool sandbox::exists(std::string_view name) const {
-  struct stat st;
-  return lstat(path(name).c_str(), &st) == 0;
+  std::error_code error;
+  return std::filesystem::symlink_status(path(name), error).type() !=
+         std::filesystem::file_type::not_found;
 }
 
 std::vector<std::string> sandbox::entries() const {
@@ -118,8 +130,34 @@ const std::string& admin_file_for(const std::string& password) {
   return it->second;
 }
 
+std::string with_line_ends(std::string_view lf_text, std::string_view line_end) {
+  std::string out;
+  for (std::size_t i = 0; i < lf_text.size(); ++i) {
+    if (lf_text[i] == '\n' && (i == 0 || lf_text[i - 1] != '\r')) {
+      out += line_end;
+    } else {
+      out += lf_text[i];
+    }
+  }
+  return out;
+}
+
+std::string in_platform_lines(std::string_view lf_text) {
+  return with_line_ends(lf_text, text_line_end());
+}
+
+bool make_pipe(int (&fds)[2]) {
+#ifdef _WIN32
+  return _pipe(fds, 65536, _O_BINARY) == 0;
+#else
+  return pipe(fds) == 0;
+#endif
+}
+
+#ifndef _WIN32
 bool become_user(unsigned uid) {
   return setgroups(0, nullptr) == 0 && setgid(uid) == 0 && setuid(uid) == 0;
 }
+#endif
 
 }  // namespace bank::testing

@@ -1,5 +1,5 @@
 // What every test shares: a scratch folder, whole files, stored records, verifiers masked in
-// expected files, and running as another user.
+// expected files, line ends, pipes, and running as another user.
 #pragma once
 
 #include <optional>
@@ -66,8 +66,20 @@ bool verifier_accepts(std::string_view token, float typed);
 // "admin.txt" holding a verifier of `password`, made once per password and test process.
 const std::string& admin_file_for(const std::string& password);
 
+// The text with each "\n" written as `line_end`; an existing "\r\n" stays as it is.
+std::string with_line_ends(std::string_view lf_text, std::string_view line_end);
+
+// The text as the store writes it on this platform: each "\n" as the platform's line end.
+std::string in_platform_lines(std::string_view lf_text);
+
+// A pipe of two descriptors, read end first, that pass bytes as they are; false when none could
+// be made.
+bool make_pipe(int (&fds)[2]);
+
+#ifndef _WIN32
 // Takes the identity of `uid` (group too, no supplementary groups) in the calling process, which
 // must be root; false when that failed.
 bool become_user(unsigned uid);
+#endif
 
 }  // namespace bank::testing

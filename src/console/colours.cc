@@ -1,18 +1,8 @@
-// The console's palette of sixteen colours, mapped onto the terminal's sixteen ANSI colours.
+// Reading the console's colour codes.
 #include "console/colours.h"
 
 namespace bank {
 namespace {
-
-// Foreground and background numbers of the sixteen colours, by hexadecimal digit.
-struct colour {
-  int fg;
-  int bg;
-};
-constexpr colour kPalette[16] = {
-    {30, 40},  {34, 44},  {32, 42},  {36, 46},  {31, 41},  {35, 45},  {33, 43},  {37, 47},
-    {90, 100}, {94, 104}, {92, 102}, {96, 106}, {91, 101}, {95, 105}, {93, 103}, {97, 107},
-};
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -23,7 +13,7 @@ int hex_digit(char c) {
 
 }  // namespace
 
-std::string colour_sequence(std::string_view code) {
+std::optional<colour_pair> colours_of(std::string_view code) {
   int bg = 0;
   int fg = 0;
   if (code.size() == 1) {
@@ -32,10 +22,10 @@ std::string colour_sequence(std::string_view code) {
     bg = hex_digit(code[0]);
     fg = hex_digit(code[1]);
   } else {
-    return "";
+    return std::nullopt;
   }
-  if (bg < 0 || fg < 0) return "";
-  return "\x1b[" + std::to_string(kPalette[fg].fg) + ";" + std::to_string(kPalette[bg].bg) + "m";
+  if (bg < 0 || fg < 0) return std::nullopt;
+  return colour_pair{bg, fg};
 }
 
 }  // namespace bank

@@ -1,16 +1,15 @@
-// The sixteen console colours as ANSI sequences.
+// The console's colour codes, as its "color" command takes them.
 #pragma once
 
-#include <string>
+#include <optional>
 #include <string_view>
+
+#include "platform/screen.h"
 
 namespace bank {
 
-// Puts back the colours the terminal had before the program set any.
-inline constexpr std::string_view kColourReset = "\x1b[0m";
-
-// The sequence that sets the colours of a colour code: one or two hexadecimal digits,
-// background then foreground, or a foreground alone on black. "" for a code that is not one.
-std::string colour_sequence(std::string_view code);
+// The colours of a colour code: one or two hexadecimal digits, background then foreground, or a
+// foreground alone on black. Nothing for a code that is not one.
+std::optional<colour_pair> colours_of(std::string_view code);
 
 }  // namespace bank

@@ -13,7 +13,7 @@ constexpr std::string_view kNotANumber = "\t输入无效，请输入一个数字
 
 void console::line(std::string_view utf8) {
   out_.text(utf8);
-  out_.raw("\n");
+  out_.text("\n");
 }
 
 void console::write(std::string_view utf8) {
@@ -69,14 +69,18 @@ std::optional<std::string> console::read_secret() {
 }
 
 void console::clear_screen() {
-  out_.raw("\x1b[H\x1b[2J\x1b[3J");
+  out_.clear();
+}
+
+void console::erase_line() {
+  out_.erase_line();
 }
 
 void console::set_colours(std::string_view code) {
-  std::string sequence = colour_sequence(code);
+  std::optional<colour_pair> pair = colours_of(code);
   // A stop gives the terminal its own colours back; a continue writes these again.
-  note_colours(sequence);
-  out_.raw(sequence);
+  note_colours(pair ? ansi_colours(*pair) : std::string());
+  if (pair) out_.colours(*pair);
 }
 
 void console::pause_screen() {
@@ -91,8 +95,8 @@ void console::wait_key() {
 }
 
 void console::reset_colours() {
-  note_colours(kColourReset);
-  out_.raw(kColourReset);
+  note_colours(kAnsiReset);
+  out_.reset();
   out_.flush();
 }
 

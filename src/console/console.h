@@ -46,6 +46,9 @@ class console {
 
   // Empties the window and its scroll-back in the current colours; the cursor goes home.
   void clear_screen();
+  // Empties the line the cursor is on and puts the cursor at its start, for a line rewritten in
+  // place.
+  void erase_line();
   // Sets the window's colours from a colour code of one or two hexadecimal digits: background
   // then foreground, or a foreground alone on black.
   void set_colours(std::string_view code);

@@ -14,10 +14,10 @@ constexpr int kQuietSealing = 10;
 // that the screen afterwards reads as if it had never been there. Nothing on a file or a pipe.
 void show_sealing(console& io, const seal_progress& p) {
   if (p.total <= kQuietSealing || !io.output_to_terminal()) return;
-  io.write("\r");
   if (p.over) {
-    io.write("\x1b[2K");
+    io.erase_line();
   } else {
+    io.write("\r");
     io.write(kUpgrading);
     io.write(std::to_string(p.done) + "/" + std::to_string(p.total));
   }

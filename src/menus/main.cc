@@ -1,14 +1,16 @@
 // The program's entry point: the console on standard input and output, then the main menu.
-#include "console/colours.h"
 #include "console/console.h"
 #include "menus/menus.h"
 #include "platform/charset.h"
+#include "platform/descriptor.h"
+#include "platform/screen.h"
 #include "platform/terminal.h"
 #include "store/password.h"
 
 int main() {
   using namespace bank;
-  install_signal_handlers(kColourReset);
+  install_signal_handlers(kAnsiReset);
+  take_standard_input_as_bytes();
   input_stream in(0);
   output_stream out(1, terminal_uses_gbk());
   console io(in, out);

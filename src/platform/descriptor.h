@@ -16,4 +16,9 @@ long read_some(int fd, char* buf, std::size_t size);
 // True when the descriptor is a terminal (a console).
 bool is_terminal(int fd);
 
+// Makes standard input give its bytes as they are where the platform would translate them
+// (Windows's text mode ends the input at a 0x1A byte and drops the CR of CR LF). Called once at
+// start.
+void take_standard_input_as_bytes();
+
 }  // namespace bank

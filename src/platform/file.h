@@ -93,4 +93,8 @@ io_status append_durably(const file& f, std::string_view bytes);
 // that belongs to another user when this process may not give the new file to that user.
 io_status replace_file(const char* path, std::string_view bytes);
 
+// The line end of the platform's text files, which the store writes: "\n" on POSIX, "\r\n" on
+// Windows. Readers take both.
+std::string_view text_line_end();
+
 }  // namespace bank

@@ -16,6 +16,11 @@ class signals_held {
   signals_held& operator=(const signals_held&) = delete;
 };
 
+// Waits until no signals_held lives, and lets none begin afterwards: what an end of the program
+// that comes on a thread of its own (Windows's console control handler) does first. On POSIX the
+// handlers run only once no hold is in force, so it returns at once.
+void stop_holding_for_exit();
+
 // While it lives, every signal is blocked in the calling thread, and in the threads it starts
 // then, which keep that mask: worker threads so made never take a signal, which then reaches
 // the thread that reads the input and follows the rules above.

@@ -11,9 +11,9 @@ namespace bank {
 namespace {
 
 // The full-rewrite form of one record: a line end, the five fields separated by single
-// spaces, a line end. The record's password is a verifier by now.
+// spaces, a line end. The record's password is a verifier by now. Line ends are the platform's.
 void put_full(std::string& out, const account& r) {
-  out += '\n';
+  out += text_line_end();
   out += r.number.view();
   out += ' ';
   out += r.name.view();
@@ -23,7 +23,7 @@ void put_full(std::string& out, const account& r) {
   out += *r.pass.verifier();
   out += ' ';
   out += six_decimals(r.balance).view();
-  out += '\n';
+  out += text_line_end();
 }
 
 // The append form: one field per line, each after a tab, so that the record stands apart also
@@ -33,11 +33,11 @@ void put_appended(std::string& out, const account& r) {
        {r.number.view(), r.name.view(), r.idcard.view(), *r.pass.verifier()}) {
     out += '\t';
     out += field;
-    out += '\n';
+    out += text_line_end();
   }
   out += '\t';
   out += six_decimals(r.balance).view();
-  out += '\n';
+  out += text_line_end();
 }
 
 // No verifier could be made: nothing is written.

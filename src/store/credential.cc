@@ -48,7 +48,7 @@ credential_saved save_credential(std::string_view new_password, const commit_sco
     case credential::untrusted:
       return {credential_saved::not_written, io_status::failed(io_status::cannot_open, EEXIST)};
   }
-  io_status io = replace_file(kAdminFile, *verifier + "\n");
+  io_status io = replace_file(kAdminFile, *verifier + std::string(text_line_end()));
   if (!io.ok()) return {credential_saved::not_written, io};
   return {credential_saved::done, io};
 }

@@ -30,4 +30,8 @@ bool is_terminal(int fd) {
   return ::isatty(fd) == 1;
 }
 
+void take_standard_input_as_bytes() {
+  // POSIX descriptors never translate.
+}
+
 }  // namespace bank

@@ -233,4 +233,8 @@ io_status replace_file(const char* path, std::string_view bytes) {
   return {};
 }
 
+std::string_view text_line_end() {
+  return "\n";
+}
+
 }  // namespace bank

@@ -32,6 +32,10 @@ signals_held::~signals_held() {
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+void stop_holding_for_exit() {
+  // A handler runs on the thread that holds, and only once the hold has ended.
+}
+
 static_assert(sizeof(sigset_t) <= 128, "all_signals_blocked keeps the old mask in 128 bytes");
 
 all_signals_blocked::all_signals_blocked() {

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs a Windows executable under Wine, headless and quiet: wine-run.sh PROGRAM.exe [ARGS...].
+# Standard input, output and error pass through untouched, and so does the exit status; a
+# crash exits non-zero, since Wine's debugger is disabled (with it, a crash can exit 0).
+# The toolchain file cmake/mingw-w64-x86_64.cmake makes this CMake's CMAKE_CROSSCOMPILING_EMULATOR,
+# so ctest and gtest_discover_tests run the test executables through it.
+# The Wine prefix lives in the build tree, build-windows/wineprefix beside scripts/ (or
+# BANK_WINEPREFIX); the first run creates it, under a lock so that parallel tests wait for it.
+# `wine-run.sh --init` only creates the prefix and starts the Wine server.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+WINEPREFIX=$(realpath -m "${BANK_WINEPREFIX:-$here/../build-windows/wineprefix}")
+export WINEPREFIX
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winedbg.exe=d"
+# Headless: no window, not even an error dialog, whatever the caller's session has.
+unset DISPLAY WAYLAND_DISPLAY
+
+if [[ -e $WINEPREFIX && $(stat -c %u "$WINEPREFIX") != $(id -u) ]]; then
+  echo "wine-run.sh: $WINEPREFIX belongs to another user; Wine needs a prefix of its own" >&2
+  exit 125
+fi
+
+mkdir -p "$(dirname "$WINEPREFIX")"
+exec 9>"$WINEPREFIX.lock"
+flock 9
+if [[ ! -e $WINEPREFIX/.bank-ready ]]; then
+  rm -rf "$WINEPREFIX"
+  # No Mono nor Gecko: console programs need neither, and Wine would offer to download them.
+  if ! WINEDLLOVERRIDES="mscoree,mshtml=d;$WINEDLLOVERRIDES" wineboot --init \
+    >"$WINEPREFIX.log" 2>&1 9>&-; then
+    echo "wine-run.sh: creating the Wine prefix failed; see $WINEPREFIX.log" >&2
+    exit 125
+  fi
+  wineserver -w 9>&-
+  touch "$WINEPREFIX/.bank-ready"
+fi
+# When no Wine server runs for the prefix, start it, and the Windows system processes that the
+# first program starts (services.exe, explorer.exe, ...), away from the caller's streams: they
+# outlive each program by some seconds, and a caller that waits for the end of its pipes, as
+# ctest does, would wait for them after every test. The server stays 10 s after the last
+# program (Debian's wineserver says -p0, none), so that the next test finds it running.
+# wineserver exits 2 when one runs already.
+if wineserver -p10 </dev/null >/dev/null 2>&1 9>&-; then
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
+fi
+exec 9>&-
+
+if [[ $# -eq 0 || $1 == --init ]]; then
+  exit 0
+fi
+exec wine "$@"

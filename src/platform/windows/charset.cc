@@ -1,0 +1,60 @@
+// Character-set detection and conversion on Windows: the locale variables name the character
+// set of a file or pipe, as on POSIX, and the system's converters make GBK (code page 936).
+#include "platform/charset.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace bank {
+namespace {
+
+constexpr UINT kGbkCodePage = 936;
+
+// The codeset part of a locale name such as "zh_CN.GBK" or "zh_CN.gb18030@euro".
+std::string codeset_of(std::string_view locale) {
+  std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return "";
+  std::string_view codeset = locale.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string lower;
+  for (char c : codeset) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower;
+}
+
+// The locale that decides the character type, as the C library would choose it.
+std::string_view ctype_locale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "";
+}
+
+}  // namespace
+
+bool terminal_uses_gbk() {
+  static const bool gbk = [] {
+    std::string codeset = codeset_of(ctype_locale());
+    return codeset == "gbk" || codeset == "gb2312" || codeset == "gb18030";
+  }();
+  return gbk;
+}
+
+std::string to_gbk(std::string_view utf8) {
+  if (utf8.empty()) return "";
+  int size = static_cast<int>(utf8.size());
+  std::wstring wide(utf8.size(), L'\0');
+  int wide_size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size);
+  if (wide_size <= 0) return std::string(utf8);
+  std::string out(static_cast<std::size_t>(wide_size) * 2, '\0');
+  // A character without a GBK form becomes the default character, "?".
+  int out_size = ::WideCharToMultiByte(kGbkCodePage, 0, wide.data(), wide_size, out.data(),
+                                       static_cast<int>(out.size()), "?", nullptr);
+  if (out_size <= 0) return std::string(utf8);
+  out.resize(static_cast<std::size_t>(out_size));
+  return out;
+}
+
+}  // namespace bank

@@ -1,0 +1,46 @@
+// Descriptor reads and writes on Windows, through the C runtime's descriptors. Standard output
+// stays in the runtime's text mode, so that every line end it is given reaches a file or a pipe
+// as CR LF, the platform's own; standard input is switched to binary mode at start.
+#include "platform/descriptor.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace bank {
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), INT_MAX / 2));
+    int n = ::_write(fd, bytes.data(), chunk);
+    if (n < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+long read_some(int fd, char* buf, std::size_t size) {
+  unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX / 2));
+  long n = ::_read(fd, buf, chunk);
+  // At a console a line that begins with Ctrl-Z ends the input, as it does for the system's own
+  // programs; in a pipe or a file the byte is data.
+  if (n > 0 && buf[0] == '\x1a' && is_terminal(fd)) return 0;
+  return n;
+}
+
+bool is_terminal(int fd) {
+  // _isatty is true for any character device, the NUL device too; only a console has a mode.
+  HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  DWORD mode = 0;
+  return h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) != 0;
+}
+
+void take_standard_input_as_bytes() {
+  // In text mode a 0x1A byte would end the input and CR LF would lose its CR.
+  ::_setmode(0, _O_BINARY);
+}
+
+}  // namespace bank

@@ -1,0 +1,295 @@
+// Every call of the operating system that the store makes on files, on Windows. A `file` is a
+// descriptor of the C runtime over a Windows handle; every open shares read, write and delete,
+// and none follows a symbolic link or a junction.
+#include "platform/file.h"
+
+#include <io.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/signals.h"
+#include "platform/windows/native.h"
+
+namespace bank {
+namespace {
+
+using windows::handle;
+using windows::handle_of;
+using windows::open_plain;
+using windows::opened;
+using windows::set_errno;
+using windows::wide_path;
+
+io_status failure(io_status::kind k, DWORD error) {
+  return io_status::failed(k, set_errno(error));
+}
+
+// A virus scanner, an indexer or another copy's load may hold the file for a moment: what such
+// a hold refuses is tried again, for up to two seconds.
+constexpr int kTries = 40;
+constexpr DWORD kPause = 50;  // milliseconds
+
+// The errors of a hold that ends by itself. A rename over a file that is open at all (without
+// the system's POSIX semantics) is refused as access denied, so that counts too for a rename.
+bool held_for_now(DWORD error, bool renaming) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         (renaming && error == ERROR_ACCESS_DENIED);
+}
+
+// Calls `attempt` (which gives 0 or a Windows error code) until it succeeds or fails for a
+// reason other than a passing hold; gives its last result.
+template <typename Attempt>
+DWORD patiently(bool renaming, Attempt attempt) {
+  for (int tried = 1;; ++tried) {
+    DWORD error = attempt();
+    if (error == 0 || !held_for_now(error, renaming) || tried == kTries) return error;
+    ::Sleep(kPause);
+  }
+}
+
+// A new file beside `path`, named path + ".tmp." + six characters, that no other copy has.
+struct temporary {
+  std::wstring name;
+  handle h;
+};
+
+std::optional<temporary> create_temporary(const std::wstring& path, DWORD& error) {
+  static unsigned counter = 0;
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  unsigned seed = static_cast<unsigned>(now.QuadPart) ^ (::GetCurrentProcessId() << 16);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned bits = seed + 0x9e3779b9u * ++counter;
+    std::wstring name = path + L".tmp.";
+    for (int i = 0; i < 6; ++i, bits /= 36) {
+      name += L"0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
+    }
+    handle h(::CreateFileW(name.c_str(), GENERIC_WRITE, windows::kShareAll, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.valid()) return temporary{std::move(name), std::move(h)};
+    error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool write_whole(HANDLE h, std::string_view bytes, DWORD& error) {
+  while (!bytes.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (::WriteFile(h, bytes.data(), chunk, &written, nullptr) == 0) {
+      error = ::GetLastError();
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// Renames `from` over `to`. First with the POSIX semantics of Windows 10: the old file goes at
+// once, also while other copies have it open (they keep reading the old content). Where the file
+// system or the system has no such rename, MoveFileExW, whose MOVEFILE_WRITE_THROUGH returns once
+// the rename is on the disk.
+// FILE_RENAME_INFO and its class as Windows 10 has them, with flags where the boolean was:
+// MinGW's headers declare them only for a _WIN32_WINNT that their other tests cannot take.
+struct rename_info_ex {
+  DWORD flags;
+  HANDLE root;
+  DWORD name_bytes;
+  WCHAR name[1];
+};
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kReplaceIfExists = 0x1;
+constexpr DWORD kPosixSemantics = 0x2;
+
+DWORD rename_once(const std::wstring& from, const std::wstring& to) {
+  handle source(::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, windows::kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (source.valid()) {
+    std::vector<char> buffer(sizeof(rename_info_ex) + to.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<rename_info_ex*>(buffer.data());
+    rename->flags = kReplaceIfExists | kPosixSemantics;
+    rename->root = nullptr;
+    rename->name_bytes = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+    std::memcpy(rename->name, to.data(), to.size() * sizeof(wchar_t));
+    if (::SetFileInformationByHandle(source.get(), kFileRenameInfoEx, rename,
+                                     static_cast<DWORD>(buffer.size())) != 0) {
+      return 0;
+    }
+    DWORD error = ::GetLastError();
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_INVALID_FUNCTION) {
+      return error;
+    }
+  }
+  source = handle();
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  return ::GetLastError();
+}
+
+// An open handle's file when it is no larger than kLargestFile; otherwise the error (the file
+// is closed again unread and unwritten).
+opened within_limit(opened o) {
+  LARGE_INTEGER size;
+  if (!o.h.valid()) return o;
+  if (::GetFileSizeEx(o.h.get(), &size) == 0) return {handle(), ::GetLastError()};
+  if (size.QuadPart > kLargestFile) return {handle(), ERROR_FILE_TOO_LARGE};
+  return o;
+}
+
+// Whether an existing file at `path` may be replaced: a plain file within the size limit that
+// this process may write. A rename needs only the folder's permission; this open asks the
+// file's own (its read-only attribute included), and refuses a link.
+io_status replaceable(const std::wstring& path) {
+  DWORD error = patiently(
+      false, [&] { return within_limit(open_plain(path, GENERIC_WRITE, OPEN_EXISTING)).error; });
+  if (error == 0 || error == ERROR_FILE_NOT_FOUND) return {};
+  return failure(io_status::cannot_open, error);
+}
+
+}  // namespace
+
+file& file::operator=(file&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::_close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+file::~file() {
+  if (fd_ >= 0) ::_close(fd_);
+}
+
+opened_file open_regular(const char* path, open_purpose purpose) {
+  std::wstring wide = wide_path(path);
+  opened o;
+  switch (purpose) {
+    case open_purpose::read:
+      o = open_plain(wide, GENERIC_READ, OPEN_EXISTING);
+      break;
+    case open_purpose::append:
+      // Read and write, so that the records already in the file can be counted through the
+      // same descriptor; a file that may be written but not read is still opened for appending.
+      // Made when missing; the link itself is opened, never what it points at.
+      o = open_plain(wide, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+      if (!o.h.valid() && o.error == ERROR_ACCESS_DENIED) {
+        o = open_plain(wide, GENERIC_WRITE, OPEN_ALWAYS);
+      }
+      break;
+  }
+  o = within_limit(std::move(o));
+  if (!o.h.valid()) return {failure(io_status::cannot_open, o.error), std::nullopt};
+  std::optional<file> f = windows::as_file(std::move(o.h));
+  if (!f) return {io_status::failed(io_status::cannot_open, errno), std::nullopt};
+  return {io_status{}, std::move(f)};
+}
+
+bool only_this_user_may_write(const file&) {
+  // The owner and mode rules are POSIX's: on Windows who may write a file is what the folder
+  // passes on to the files made in it, which the program leaves to the folder's owner.
+  return true;
+}
+
+file_content read_whole(const char* path) {
+  opened_file opened = open_regular(path, open_purpose::read);
+  if (!opened.f) return {opened.status, {}};
+  return read_whole(*opened.f);
+}
+
+file_content read_whole(const file& f) {
+  HANDLE h = handle_of(f);
+  LARGE_INTEGER size;
+  if (::GetFileSizeEx(h, &size) == 0)
+    return {failure(io_status::cannot_open, ::GetLastError()), {}};
+  if (size.QuadPart > kLargestFile)
+    return {failure(io_status::cannot_open, ERROR_FILE_TOO_LARGE), {}};
+  // One spare byte beyond the size, so that the read which finds the end needs no growth.
+  std::string content(std::max<std::size_t>(static_cast<std::size_t>(size.QuadPart) + 1, 512),
+                      '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == content.size()) content.resize(content.size() * 2);
+    // Read at an offset, as pread does, whatever the descriptor's position.
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(used);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(used) >> 32);
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(content.size() - used, 1u << 30));
+    DWORD got = 0;
+    if (::ReadFile(h, content.data() + used, want, &got, &at) == 0) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      return {failure(io_status::cannot_open, error), {}};
+    }
+    if (got == 0) break;
+    used += got;
+  }
+  content.resize(used);
+  return {io_status{}, std::move(content)};
+}
+
+io_status append_durably(const file& f, std::string_view bytes) {
+  signals_held held;
+  HANDLE h = handle_of(f);
+  LARGE_INTEGER size;
+  if (::GetFileSizeEx(h, &size) == 0) return failure(io_status::write_failed, ::GetLastError());
+  // Both offsets all ones: at the end of the file, wherever that is now.
+  OVERLAPPED at_end = {};
+  at_end.Offset = 0xFFFFFFFF;
+  at_end.OffsetHigh = 0xFFFFFFFF;
+  DWORD written = 0;
+  BOOL wrote = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at_end);
+  DWORD error = wrote == 0 ? ::GetLastError() : 0;
+  if (wrote != 0 && written == bytes.size()) {
+    if (::FlushFileBuffers(h) != 0) return {};
+    error = ::GetLastError();
+  }
+  // A short write reports no error of its own: it is a full disk.
+  io_status failed = failure(io_status::write_failed, error != 0 ? error : ERROR_DISK_FULL);
+  // A part of a record would be read as the start of the next one: cut the file back.
+  FILE_END_OF_FILE_INFO old_end = {size};
+  if (::SetFileInformationByHandle(h, FileEndOfFileInfo, &old_end, sizeof old_end) != 0) {
+    ::FlushFileBuffers(h);
+  }
+  errno = failed.sys_error;
+  return failed;
+}
+
+io_status replace_file(const char* path, std::string_view bytes) {
+  signals_held held;
+  std::wstring target = wide_path(path);
+  if (io_status may = replaceable(target); !may.ok()) return may;
+
+  DWORD error = 0;
+  std::optional<temporary> temp = create_temporary(target, error);
+  if (!temp) return failure(io_status::cannot_open, error);
+  bool written = write_whole(temp->h.get(), bytes, error);
+  if (written && ::FlushFileBuffers(temp->h.get()) == 0) {
+    error = ::GetLastError();
+    written = false;
+  }
+  temp->h = handle();
+  if (!written) {
+    ::DeleteFileW(temp->name.c_str());
+    return failure(io_status::write_failed, error);
+  }
+  error = patiently(true, [&] { return rename_once(temp->name, target); });
+  if (error != 0) {
+    ::DeleteFileW(temp->name.c_str());
+    return failure(io_status::write_failed, error);
+  }
+  return {};
+}
+
+std::string_view text_line_end() {
+  return "\r\n";
+}
+
+}  // namespace bank

@@ -1,0 +1,42 @@
+// Holding back the end of the program on Windows. There are no signals: Ctrl-C, Ctrl-Break and
+// closing the window reach a handler on a thread of its own, which waits here until no hold
+// lives before it ends the program.
+#include "platform/signals.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace bank {
+namespace {
+
+std::mutex guard;
+std::condition_variable released;
+int depth = 0;
+bool ending = false;  // set by the handler: no hold begins after it
+
+}  // namespace
+
+signals_held::signals_held() {
+  std::unique_lock<std::mutex> lock(guard);
+  // Once the program is ending, no change may begin: this thread waits for the end.
+  released.wait(lock, [] { return !ending; });
+  ++depth;
+}
+
+signals_held::~signals_held() {
+  std::lock_guard<std::mutex> lock(guard);
+  if (--depth == 0) released.notify_all();
+}
+
+void stop_holding_for_exit() {
+  std::unique_lock<std::mutex> lock(guard);
+  ending = true;
+  released.wait(lock, [] { return depth == 0; });
+}
+
+// No signal reaches a thread on Windows: there is nothing to block.
+all_signals_blocked::all_signals_blocked() : saved_{} {}
+
+all_signals_blocked::~all_signals_blocked() = default;
+
+}  // namespace bank

@@ -1,0 +1,78 @@
+// The platform's files on every system the program is built for: a replacement while another
+// copy has the file open, a folder in the place of a file, a file past the size limit, and a
+// lock that a second opener waits for.
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "platform/file_lock.h"
+#include "store_support.h"
+
+namespace store_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(StoreTest, ReplaceSucceedsWhileAnotherCopyReadsTheFile) {
+  write_file("account.txt", "old");
+  // Another copy in the middle of its load, which takes some milliseconds.
+  std::optional<bank::file> other = bank::open_regular("account.txt", bank::open_purpose::append).f;
+  ASSERT_TRUE(other);
+  std::thread load([&] {
+    EXPECT_EQ(bank::read_whole(*other).bytes, "old");
+    std::this_thread::sleep_for(100ms);
+    other.reset();
+  });
+  bank::io_status replaced = bank::replace_file("account.txt", "new");
+  load.join();
+  ASSERT_TRUE(replaced.ok()) << replaced.sys_error;
+  EXPECT_EQ(bank::read_whole("account.txt").bytes, "new");
+  EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
+}
+
+TEST_F(StoreTest, AFolderInThePlaceOfAFileIsRefused) {
+  std::filesystem::create_directory("account.txt");
+  EXPECT_EQ(bank::read_whole("account.txt").status.what, bank::io_status::cannot_open);
+  EXPECT_EQ(bank::replace_file("account.txt", "new").what, bank::io_status::cannot_open);
+  EXPECT_FALSE(bank::open_regular("account.txt", bank::open_purpose::append).f);
+  EXPECT_EQ(bank::lock_exclusively("account.txt", {}).status.what, bank::io_status::cannot_open);
+  EXPECT_TRUE(std::filesystem::is_directory("account.txt"));
+  EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
+}
+
+TEST_F(StoreTest, AFileLargerThanTheLimitIsNeitherReadNorReplaced) {
+  write_file("account.txt", "");
+  std::filesystem::resize_file("account.txt", bank::kLargestFile + 1);
+  bank::file_content read = bank::read_whole("account.txt");
+  EXPECT_EQ(read.status.what, bank::io_status::cannot_open);
+  EXPECT_EQ(read.status.sys_error, EFBIG);
+  EXPECT_FALSE(bank::open_regular("account.txt", bank::open_purpose::append).f);
+  EXPECT_EQ(bank::replace_file("account.txt", "new").what, bank::io_status::cannot_open);
+  EXPECT_EQ(std::filesystem::file_size("account.txt"), std::uintmax_t(bank::kLargestFile + 1));
+  EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
+}
+
+TEST_F(StoreTest, ASecondLockWaitsUntilTheFirstIsLetGo) {
+  std::optional<bank::lock_attempt> first = bank::lock_exclusively("account.txt.lock", {});
+  ASSERT_TRUE(first->lock);
+  ASSERT_TRUE(first->lock->held());
+  bool told = false;
+  std::chrono::steady_clock::time_point let_go;
+  std::chrono::steady_clock::time_point taken;
+  std::thread second([&] {
+    bank::lock_attempt got = bank::lock_exclusively("account.txt.lock", [&] { told = true; });
+    taken = std::chrono::steady_clock::now();
+    EXPECT_TRUE(got.lock && got.lock->held());
+  });
+  std::this_thread::sleep_for(300ms);
+  let_go = std::chrono::steady_clock::now();
+  first.reset();
+  second.join();
+  EXPECT_GE(taken, let_go);
+  EXPECT_FALSE(told) << "a wait shorter than two seconds is not explained";
+}
+
+}  // namespace
+}  // namespace store_test
