@@ -14,18 +14,16 @@ namespace bank {
 // and the program works as a single copy would.
 class file_lock {
  public:
-  // `fd` is the lock file's descriptor, which outlives the lock.
-  file_lock(int fd, bool held) : fd_(fd), held_(held) {}
-  file_lock(file_lock&& other) noexcept : fd_(other.fd_), held_(other.held_) { other.held_ = false; }
-  file_lock& operator=(file_lock&&) = delete;
-  file_lock(const file_lock&) = delete;
+  file_lock(file f, bool held) : file_(std::move(f)), held_(held) {}
+  file_lock(file_lock&&) = default;
+  file_lock& operator=(file_lock&&) = default;
   ~file_lock();
 
   // False where the file system could give no lock.
   bool held() const { return held_; }
 
  private:
-  int fd_;
+  file file_;
   bool held_;
 };
 
@@ -36,8 +34,7 @@ struct lock_attempt {
 
 // Opens (creating it with mode 0600, never following a link) the lock file at `path` and waits
 // for its exclusive lock, however long another copy holds it. `on_long_wait` is called once when
-// the wait has lasted two seconds. The lock file stays open for the next lock, as long as the
-// name still holds the same file.
+// the wait has lasted two seconds.
 lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait);
 
 // Removes the temporary files that a copy killed during a save left in the working folder: the

@@ -215,9 +215,9 @@ io_status replace_file(const char* path, std::string_view bytes) {
       return refused;
     }
     // After the owner: a change of owner takes the set-user-ID and set-group-ID bits away.
-    // mkostemp makes the file 0600.
+    // Always set: mkostemp's 0600 has been through the umask.
     mode_t mode = existed ? old.st_mode & 07777 : 0600;
-    if ((mode != 0600 && ::fchmod(fd, mode) != 0) || !write_all(fd, bytes) || ::fsync(fd) != 0) {
+    if (::fchmod(fd, mode) != 0 || !write_all(fd, bytes) || ::fsync(fd) != 0) {
       io_status failed = failure(io_status::write_failed);
       ::unlink(temp.c_str());
       return failed;

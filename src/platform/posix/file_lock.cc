@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <string>
 #include <string_view>
 #include <thread>
 
@@ -28,68 +27,35 @@ bool no_locks_here(int error) {
   return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
 
-// The lock file, kept open from one lock to the next: a commit then pays one lstat for it
-// rather than an open, a check and a close.
-struct kept_lock_file {
-  std::string path;
-  file f{-1};
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
+}  // namespace
 
-kept_lock_file& kept() {
-  static kept_lock_file k;
-  return k;
+file_lock::~file_lock() {
+  if (held_ && file_.fd() >= 0) ::flock(file_.fd(), LOCK_UN);
 }
 
-// The lock file's descriptor: the kept one while the name still holds that file (a folder of
-// its own, not replaced meanwhile), or a new one. -1 with the error number when none.
-int lock_file_descriptor(const char* path) {
-  kept_lock_file& k = kept();
-  struct stat now;
-  if (k.f.fd() >= 0 && k.path == path && ::lstat(path, &now) == 0 && S_ISREG(now.st_mode) &&
-      now.st_dev == k.dev && now.st_ino == k.ino) {
-    return k.f.fd();
-  }
+lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait) {
   // Never through a link, never waiting on a FIFO; only a regular file is a lock file. It is
   // never read, so no size limit applies.
   constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(path, kFlags | O_CREAT | O_EXCL, 0600);
   bool created = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = ::open(path, kFlags);
-  if (fd < 0) return -1;
+  if (fd < 0) return {io_status::failed(io_status::cannot_open, errno), std::nullopt};
   file f(fd);
   struct stat st;
-  if (::fstat(fd, &st) != 0) return -1;
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return -1;
-  }
+  if (::fstat(fd, &st) != 0) return {io_status::failed(io_status::cannot_open, errno), {}};
+  if (!S_ISREG(st.st_mode)) return {io_status::failed(io_status::cannot_open, EINVAL), {}};
   // Exactly 0600 whatever the umask, so that every later copy can open it too.
-  if (created && ::fchmod(fd, 0600) != 0) return -1;
-  k.path = path;
-  k.f = std::move(f);
-  k.dev = st.st_dev;
-  k.ino = st.st_ino;
-  return fd;
-}
-
-}  // namespace
-
-file_lock::~file_lock() {
-  if (held_) ::flock(fd_, LOCK_UN);
-}
-
-lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait) {
-  int fd = lock_file_descriptor(path);
-  if (fd < 0) return {io_status::failed(io_status::cannot_open, errno), std::nullopt};
+  if (created && ::fchmod(fd, 0600) != 0) {
+    return {io_status::failed(io_status::cannot_open, errno), {}};
+  }
 
   // A short wait first: a commit holds the lock for about a millisecond.
   auto start = std::chrono::steady_clock::now();
   auto pause = 50us;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (no_locks_here(errno)) return {io_status{}, file_lock(fd, false)};
+    if (no_locks_here(errno)) return {io_status{}, file_lock(std::move(f), false)};
     if (errno != EWOULDBLOCK) return {io_status::failed(io_status::cannot_open, errno), {}};
     if (std::chrono::steady_clock::now() - start >= kPatience) {
       if (on_long_wait) on_long_wait();
@@ -101,7 +67,7 @@ lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_
     std::this_thread::sleep_for(pause);
     pause = std::min<std::chrono::microseconds>(pause * 2, 2ms);
   }
-  return {io_status{}, file_lock(fd, true)};
+  return {io_status{}, file_lock(std::move(f), true)};
 }
 
 void remove_leftovers(std::initializer_list<const char*> prefixes) {
