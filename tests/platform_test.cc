@@ -1,6 +1,7 @@
 // The platform's files on every system the program is built for: a replacement while another
 // copy has the file open, a folder in the place of a file, a file past the size limit, and a
-// lock that a second opener waits for.
+// lock that a second opener waits for; work spread over workers.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <thread>
 
 #include "platform/file_lock.h"
+#include "platform/spread_work.h"
+#include "store/seal_pool.h"
 #include "store_support.h"
 
 namespace store_test {
@@ -72,6 +75,49 @@ TEST_F(StoreTest, ASecondLockWaitsUntilTheFirstIsLetGo) {
   second.join();
   EXPECT_GE(taken, let_go);
   EXPECT_FALSE(told) << "a wait shorter than two seconds is not explained";
+}
+
+// Results come back in order whatever worker made them, progress counts up to the end, and one
+// item that fails fails the whole.
+TEST(SpreadWork, GivesTheResultsInOrderOrNothingWhenOneFails) {
+  for (int workers : {1, 3, 8}) {
+    SCOPED_TRACE(workers);
+    std::vector<int> seen;
+    auto square = [](int i) -> std::optional<std::string> { return std::to_string(i * i); };
+    std::optional<std::vector<std::string>> got =
+        bank::spread_work(25, workers, square, [&](int done) { seen.push_back(done); });
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->size(), 25u);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ((*got)[i], std::to_string(i * i));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 25);
+
+    auto all_but_seven = [](int i) -> std::optional<std::string> {
+      if (i == 7) return std::nullopt;
+      return std::string(static_cast<std::size_t>(i), 'x');
+    };
+    EXPECT_FALSE(bank::spread_work(25, workers, all_but_seven, {}));
+  }
+}
+
+// Verifiers made side by side each accept their own password and no other.
+TEST(SealAll, EveryPasswordGetsItsOwnVerifier) {
+  std::vector<bank::password> passwords;
+  for (int i = 0; i < 6; ++i) passwords.push_back(bank::password::in_clear(1000.0f + i));
+  std::vector<bank::password*> list;
+  for (bank::password& p : passwords) list.push_back(&p);
+  std::vector<bank::seal_progress> reports;
+  ASSERT_TRUE(bank::seal_all(list, [&](const bank::seal_progress& p) { reports.push_back(p); }));
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(passwords[i].verifier());
+    EXPECT_TRUE(passwords[i].matches(1000.0f + i));
+    EXPECT_FALSE(passwords[i].matches(1000.0f + (i + 1) % 6));
+  }
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.front().done, 0);
+  EXPECT_TRUE(reports.back().over);
+  EXPECT_EQ(reports.back().done, 6);
 }
 
 }  // namespace

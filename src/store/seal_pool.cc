@@ -1,83 +1,45 @@
-// A small pool of threads for verifiers. The workers only hash: the calling thread alone reads
-// the input and writes the screen (it reports the progress), and the workers run with every
-// signal blocked, so that a signal reaches the calling thread and the rules of a commit hold.
+// Verifiers for many clear passwords at once, spread over as many workers as there are
+// processors the process may use.
 #include "store/seal_pool.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "platform/processors.h"
-#include "platform/signals.h"
+#include "platform/spread_work.h"
 
 namespace bank {
-
-namespace {
-
-// The making itself; reports every step but the last.
-bool make_all(std::span<password* const> passwords,
-              const std::function<void(const seal_progress&)>& report) {
-  const int total = static_cast<int>(passwords.size());
-  const int workers = std::min({usable_processors(), kMostSealWorkers, total});
-  if (workers <= 1) {
-    for (int i = 0; i < total; ++i) {
-      if (!passwords[i]->seal()) return false;
-      report({i + 1, total, false});
-    }
-    return true;
-  }
-
-  std::atomic<int> next{0};
-  std::mutex mutex;
-  std::condition_variable changed;
-  int done = 0;
-  bool failed = false;
-  auto work = [&] {
-    for (int i; (i = next.fetch_add(1)) < total;) {
-      bool sealed = passwords[i]->seal();
-      std::lock_guard<std::mutex> lock(mutex);
-      failed = failed || !sealed;
-      ++done;
-      changed.notify_one();
-      if (failed) return;
-    }
-  };
-
-  std::vector<std::thread> pool;
-  {
-    all_signals_blocked inherited;  // the workers start with this mask
-    for (int w = 0; w < workers; ++w) pool.emplace_back(work);
-  }
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (int shown = 0; shown < total && !failed;) {
-      changed.wait(lock, [&] { return done != shown || failed; });
-      if (failed) break;
-      shown = done;
-      lock.unlock();
-      report({shown, total, false});
-      lock.lock();
-    }
-  }
-  for (std::thread& t : pool) t.join();
-  return !failed;
-}
-
-}  // namespace
 
 bool seal_all(std::span<password* const> passwords,
               const std::function<void(const seal_progress&)>& progress) {
   const int total = static_cast<int>(passwords.size());
   if (total == 0) return true;
-  auto report = [&](const seal_progress& p) {
-    if (progress) progress(p);
+  auto report = [&](int done, bool over) {
+    if (progress) progress({done, total, over});
   };
-  report({0, total, false});
-  bool made = make_all(passwords, report);
-  report({made ? total : 0, total, true});
+  report(0, false);
+  const int workers = std::min({usable_processors(), kMostSealWorkers, total});
+  bool made = true;
+  if (workers <= 1) {
+    for (int i = 0; i < total && made; ++i) {
+      made = passwords[i]->seal();
+      if (made) report(i + 1, false);
+    }
+  } else {
+    auto seal_one = [&](int i) -> std::optional<std::string> {
+      password sealed = *passwords[i];
+      if (!sealed.seal()) return std::nullopt;
+      return std::string(*sealed.verifier());
+    };
+    std::optional<std::vector<std::string>> verifiers =
+        spread_work(total, workers, seal_one, [&](int done) { report(done, false); });
+    made = verifiers.has_value();
+    for (int i = 0; made && i < total; ++i) {
+      std::optional<password> sealed = password::from_token((*verifiers)[i]);
+      made = sealed && sealed->verifier();
+      if (made) *passwords[i] = *sealed;
+    }
+  }
+  report(made ? total : 0, true);
   return made;
 }
 
