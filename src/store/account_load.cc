@@ -9,22 +9,21 @@
 namespace bank {
 namespace {
 
-// The record of five tokens; nothing when one of them cannot be a field of a record.
-std::optional<account> record_of(const std::string_view (&tokens)[5]) {
-  account record;
+// Fills `record` from five tokens; false when one of them cannot be a field of a record.
+bool read_record(const std::string_view (&tokens)[5], account& record) {
   // A longer text is never cut.
   if (!record.number.assign(tokens[0]) || !record.name.assign(tokens[1]) ||
       !record.idcard.assign(tokens[2])) {
-    return std::nullopt;
+    return false;
   }
   std::optional<password> pass = password::from_token(tokens[3]);
-  if (!pass) return std::nullopt;
+  if (!pass) return false;
   record.pass = *pass;
   // A balance beyond the range of money makes the record malformed, so it is kept as written.
   std::optional<money> balance = parse_money(tokens[4]);
-  if (!balance) return std::nullopt;
+  if (!balance) return false;
   record.balance = *balance;
-  return record;
+  return true;
 }
 
 // Keeps the bytes that follow the last loaded record, for the save to write back. The line end
@@ -56,6 +55,7 @@ template <typename Take>
 scanned scan_records(std::string_view text, Take take) {
   token_reader in(text);
   scanned done;
+  account record;  // filled afresh for every record, so that none is copied but into the table
   for (int number = 1;; ++number) {
     std::string_view tokens[5];
     int taken = 0;
@@ -65,13 +65,12 @@ scanned scan_records(std::string_view text, Take take) {
       tokens[taken] = *token;
     }
     if (taken == 0) return done;
-    std::optional<account> record = taken == 5 ? record_of(tokens) : std::nullopt;
-    if (!record) {
+    if (taken < 5 || !read_record(tokens, record)) {
       done.malformed = number;
       return done;
     }
     done.end = in.offset();
-    if (!take(*record)) return done;
+    if (!take(record)) return done;
   }
 }
 

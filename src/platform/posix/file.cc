@@ -139,19 +139,14 @@ bool only_this_user_may_write(const file& f) {
          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-file_content read_whole(const char* path) {
-  opened_file opened = open_regular(path, open_purpose::read);
-  if (!opened.f) return {opened.status, {}};
-  return read_whole(*opened.f);
-}
+namespace {
 
-file_content read_whole(const file& f) {
-  struct stat st;
-  if (::fstat(f.fd(), &st) != 0) return {failure(io_status::cannot_open), {}};
+// Reads the open file from its start; `size` is what fstat said of it.
+file_content read_from_start(int fd, long long size) {
   const io_status refused = io_status::failed(io_status::cannot_open, EFBIG);
-  if (too_large(st.st_size)) return {refused, {}};
+  if (too_large(size)) return {refused, {}};
   // One spare byte beyond the size, so that the read which finds the end needs no growth.
-  std::string content(std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 512), '\0');
+  std::string content(std::max<std::size_t>(static_cast<std::size_t>(size) + 1, 512), '\0');
   std::size_t used = 0;
   for (;;) {
     if (used == content.size()) {
@@ -160,7 +155,7 @@ file_content read_whole(const file& f) {
       content.resize(std::min<std::size_t>(content.size() * 2, kLargestFile + 1));
     }
     std::size_t asked = content.size() - used;
-    ssize_t n = ::pread(f.fd(), content.data() + used, asked, static_cast<off_t>(used));
+    ssize_t n = ::pread(fd, content.data() + used, asked, static_cast<off_t>(used));
     if (n < 0) {
       if (errno == EINTR) continue;
       return {failure(io_status::cannot_open), {}};
@@ -171,6 +166,22 @@ file_content read_whole(const file& f) {
   }
   content.resize(used);
   return {io_status{}, std::move(content)};
+}
+
+}  // namespace
+
+file_content read_whole(const char* path) {
+  struct stat st;
+  int fd = open_checked(path, O_RDONLY, st);
+  if (fd < 0) return {failure(io_status::cannot_open), {}};
+  file f(fd);
+  return read_from_start(fd, st.st_size);
+}
+
+file_content read_whole(const file& f) {
+  struct stat st;
+  if (::fstat(f.fd(), &st) != 0) return {failure(io_status::cannot_open), {}};
+  return read_from_start(f.fd(), st.st_size);
 }
 
 io_status append_durably(const file& f, std::string_view bytes) {

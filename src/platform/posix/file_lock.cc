@@ -37,9 +37,14 @@ lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_
   // Never through a link, never waiting on a FIFO; only a regular file is a lock file. It is
   // never read, so no size limit applies.
   constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::open(path, kFlags | O_CREAT | O_EXCL, 0600);
-  bool created = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = ::open(path, kFlags);
+  // The lock file is there at every commit but the first.
+  int fd = ::open(path, kFlags);
+  bool created = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path, kFlags | O_CREAT | O_EXCL, 0600);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path, kFlags);  // another copy made it just now
+  }
   if (fd < 0) return {io_status::failed(io_status::cannot_open, errno), std::nullopt};
   file f(fd);
   struct stat st;
