@@ -47,8 +47,11 @@ std::string number_of(int i) {
 std::string clear_file() {
   std::string content;
   for (int i = 0; i < bank::kCapacity; ++i) {
-    content += "\n" + number_of(i) + " \xd5\xc5\xc8\xfd 1101011990" + std::to_string(10000000 + i) +
-               " 123456.000000 1000.250000\n";
+    content += '\n';
+    content += number_of(i);
+    content += " \xd5\xc5\xc8\xfd 1101011990";
+    content += std::to_string(10000000 + i);
+    content += " 123456.000000 1000.250000\n";
   }
   return content;
 }
