@@ -275,7 +275,7 @@ TEST(Terminal, AdministratorPasswordIsNotEchoed) {
 }
 
 TEST(Terminal, ASignalDuringAKeyWaitPutsTheTerminalBack) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     sandbox box;
     terminal_session t(box);
