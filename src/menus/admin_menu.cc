@@ -26,39 +26,14 @@ constexpr std::string_view kMenuLines[] = {
     "\n\t----*----*----*----*----*----*----*----*----*----*----*-",
 };
 
+constexpr operation kOperations[] = {open_account, close_accounts, change_holder, look_up_account,
+                                     list_accounts};
+
 }  // namespace
 
 void admin_menu(console& io) {
-  io.set_colours("E6");
-  io.clear_screen();
-  io.line("\n\n");
-  for (;;) {
-    std::optional<int> choice = ask_choice(io, kMenuLines);
-    if (!choice) return;
-    switch (*choice) {
-      case 1:
-        open_account(io);
-        break;
-      case 2:
-        close_accounts(io);
-        break;
-      case 3:
-        change_holder(io);
-        break;
-      case 4:
-        look_up_account(io);
-        break;
-      case 5:
-        list_accounts(io);
-        break;
-      default:
-        io.line("输入错误，请输入列表中存在的序号！");
-        break;
-    }
-    if (io.input_ended()) return;
-    // The menu is written again below what the operation left on the screen.
-    io.wait_key();
-  }
+  // Written again below what the operation left on the screen.
+  run_sub_menu(io, {"E6", kMenuLines, kOperations, "输入错误，请输入列表中存在的序号！", false});
 }
 
 }  // namespace bank

@@ -25,37 +25,13 @@ constexpr std::string_view kMenuLines[] = {
     "\n\t----*----*----*----*----*----*----*----*----*----*----*-",
 };
 
+constexpr operation kOperations[] = {deposit, withdraw, show_balance, change_password};
+
 }  // namespace
 
 void depositor_menu(console& io) {
-  io.set_colours("74");
-  io.clear_screen();
-  io.line("\n\n");
-  for (;;) {
-    std::optional<int> choice = ask_choice(io, kMenuLines);
-    if (!choice) return;
-    switch (*choice) {
-      case 1:
-        deposit(io);
-        break;
-      case 2:
-        withdraw(io);
-        break;
-      case 3:
-        show_balance(io);
-        break;
-      case 4:
-        change_password(io);
-        break;
-      default:
-        io.line("\n输入错误，请输入列表中存在的序号！");
-        break;
-    }
-    if (io.input_ended()) return;
-    // The menu comes back in the colours the operation left.
-    io.wait_key();
-    io.clear_screen();
-  }
+  // Cleared before it comes back: the operation's screen makes way for the menu.
+  run_sub_menu(io, {"74", kMenuLines, kOperations, "\n输入错误，请输入列表中存在的序号！", true});
 }
 
 }  // namespace bank

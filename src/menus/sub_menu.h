@@ -1,7 +1,7 @@
-// What the depositor and administrator menus share: their lines, their prompt and the choice.
+// What the depositor and administrator menus share: their opening, lines and prompt, the choice,
+// the operation it runs, and the key wait before the menu shows itself again.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -9,8 +9,18 @@
 
 namespace bank {
 
-// Writes the menu's lines and the prompt "\t\t请输入后，按回车键确认：" (without a line end),
-// then reads the choice. Nothing for the choice 0, which leaves the menu, and at the end of input.
-std::optional<int> ask_choice(console& io, std::span<const std::string_view> lines);
+using operation = void (*)(console& io);
+
+struct sub_menu {
+  std::string_view colours;                 // set on entry only
+  std::span<const std::string_view> lines;  // written before every prompt
+  std::span<const operation> operations;    // the choices 1, 2, ... in order
+  std::string_view error_line;              // for any other number but 0
+  bool cleared_between;                     // the screen is cleared before the menu comes back
+};
+
+// Runs the menu until 0 is chosen or the input ends. The menu comes back in the colours the
+// operation left.
+void run_sub_menu(console& io, const sub_menu& menu);
 
 }  // namespace bank
