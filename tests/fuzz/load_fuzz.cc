@@ -32,7 +32,7 @@ int work_folder = -1;
 
 #define CHECK(cond)                                       \
   do {                                                    \
-    if (!(cond)) fuzz_support::fail("reads_fuzz", #cond); \
+    if (!(cond)) fuzz_support::fail("load_fuzz", #cond); \
   } while (0)
 
 void write_account_file(const uint8_t* data, size_t size) {
@@ -177,15 +177,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::path base = std::filesystem::temp_directory_path();
   if (::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
   std::string pattern = (base / "bank-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fuzz_support::fail("reads_fuzz", "no work folder");
+  if (::mkdtemp(pattern.data()) == nullptr) fuzz_support::fail("load_fuzz", "no work folder");
   home_folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   work_folder = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (home_folder < 0 || work_folder < 0) fuzz_support::fail("reads_fuzz", "no work folder");
+  if (home_folder < 0 || work_folder < 0) fuzz_support::fail("load_fuzz", "no work folder");
   // libFuzzer writes the failing input by a path relative to where it was started.
   fuzz_support::before_stop = [] {
     if (::fchdir(home_folder) != 0) std::perror("fchdir");
   };
-  if (!bank::init_crypto()) fuzz_support::fail("reads_fuzz", "libsodium");
+  if (!bank::init_crypto()) fuzz_support::fail("load_fuzz", "libsodium");
   return 0;
 }
 
@@ -194,9 +194,9 @@ int check_one_input(const uint8_t* data, size_t size);
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (::fchdir(work_folder) != 0) fuzz_support::fail("reads_fuzz", "fchdir");
+  if (::fchdir(work_folder) != 0) fuzz_support::fail("load_fuzz", "fchdir");
   check_one_input(data, size);
-  if (::fchdir(home_folder) != 0) fuzz_support::fail("reads_fuzz", "fchdir");
+  if (::fchdir(home_folder) != 0) fuzz_support::fail("load_fuzz", "fchdir");
   return 0;
 }
 
