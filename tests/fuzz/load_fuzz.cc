@@ -30,8 +30,8 @@ namespace {
 int home_folder = -1;
 int work_folder = -1;
 
-#define CHECK(cond)                                       \
-  do {                                                    \
+#define CHECK(cond)                                      \
+  do {                                                   \
     if (!(cond)) fuzz_support::fail("load_fuzz", #cond); \
   } while (0)
 
