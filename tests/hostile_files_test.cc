@@ -144,7 +144,7 @@ TEST_P(HostileFile, TheStoreNeverReadsWritesOrReplacesIt) {
   load_result loaded = load_accounts(table);
   EXPECT_EQ(loaded.status.what, io_status::cannot_open);
   EXPECT_EQ(table.size(), 0);
-  EXPECT_FALSE(open_account_file_for_append());
+  EXPECT_FALSE(open_account_file_for_append().f);
   table.push_back(stored_record("1002", "Li", "ID1002", money::yuan(5)));
   EXPECT_EQ(save_accounts(table).what, io_status::cannot_open);
 

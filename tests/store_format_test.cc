@@ -50,7 +50,7 @@ TEST_F(StoreTest, SaveWritesTheFullRewriteForm) {
 }
 
 TEST_F(StoreTest, AppendWritesTheAppendForm) {
-  std::optional<bank::file> f = bank::open_account_file_for_append();
+  std::optional<bank::file> f = bank::open_account_file_for_append().f;
   ASSERT_TRUE(f);
   bank::account_table table = two_records();
   ASSERT_TRUE(bank::append_account(*f, table[0]).ok());
@@ -85,7 +85,7 @@ TEST_F(StoreTest, BothFormsAndAnyMixLoadTheSameRecords) {
 TEST_F(StoreTest, RecordAppendedAfterAFinalDigitStandsApart) {
   const std::string edited = "\n1001 " + kZhang + " 110101199001011234 " + V + " 100.550003";
   write_file("account.txt", edited);
-  std::optional<bank::file> f = bank::open_account_file_for_append();
+  std::optional<bank::file> f = bank::open_account_file_for_append().f;
   ASSERT_TRUE(f);
   bank::account_table table = two_records();
   ASSERT_TRUE(bank::append_account(*f, table[1]).ok());
@@ -183,7 +183,7 @@ TEST_F(StoreTest, BalanceIsWrittenWithSixDecimalsAndReadsBackExactly) {
     ASSERT_EQ(load(table), 1);
     EXPECT_EQ(table[0].balance, balance);
     std::remove("account.txt");
-    std::optional<bank::file> f = bank::open_account_file_for_append();
+    std::optional<bank::file> f = bank::open_account_file_for_append().f;
     ASSERT_TRUE(f);
     ASSERT_TRUE(bank::append_account(*f, table[0]).ok());
     f.reset();

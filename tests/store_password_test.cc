@@ -101,7 +101,7 @@ TEST_F(StoreTest, ClearPasswordInTheFileMatchesAndBecomesAVerifierAtTheNextSave)
 TEST_F(StoreTest, AppendGivesANewPasswordItsVerifier) {
   bank::account r = record("1001", "a", "b", bank::money::yuan(5));
   r.pass = bank::password::in_clear(654321);
-  std::optional<bank::file> f = bank::open_account_file_for_append();
+  std::optional<bank::file> f = bank::open_account_file_for_append().f;
   ASSERT_TRUE(f);
   ASSERT_TRUE(bank::append_account(*f, r).ok());
   EXPECT_TRUE(bank::is_verifier(fourth_token()));

@@ -54,7 +54,7 @@ TEST_F(StoreTest, AppendThatFailsMidwayLeavesTheFileAtItsOldLength) {
     rlim_t size = before.size() + 10;
     rlimit limit{size, size};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-    std::optional<bank::file> f = bank::open_account_file_for_append();
+    std::optional<bank::file> f = bank::open_account_file_for_append().f;
     if (!f) return 11;
     bank::account r = record("1002", "name", "id", bank::money::yuan(1));
     return bank::append_account(*f, r).ok() ? 1 : 0;
@@ -123,7 +123,7 @@ TEST_F(StoreTest, CreatedFilesAre0600WhateverTheUmaskAndSaveKeepsTheMode) {
     mode_t old_mask = ::umask(mask);
     bank::account_table table;
     std::filesystem::remove("account.txt");
-    ASSERT_TRUE(bank::open_account_file_for_append());
+    ASSERT_TRUE(bank::open_account_file_for_append().f);
     EXPECT_EQ(mode_of("account.txt"), 0600u);
 
     std::filesystem::remove("account.txt");
@@ -147,7 +147,7 @@ TEST_F(StoreTest, RecordsPastTheCapacitySurviveASave) {
   EXPECT_EQ(table.size(), bank::kCapacity);
   EXPECT_EQ(table[bank::kCapacity - 1].number.view(), "10200");
 
-  std::optional<bank::file> f = bank::open_account_file_for_append();
+  std::optional<bank::file> f = bank::open_account_file_for_append().f;
   ASSERT_TRUE(f);
   std::optional<bank::record_census> census = bank::count_records(*f);
   ASSERT_TRUE(census);

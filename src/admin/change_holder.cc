@@ -4,7 +4,6 @@
 #include "admin/text_answer.h"
 #include "console/screen.h"
 #include "login/committing.h"
-#include "login/file_report.h"
 #include "login/login.h"
 #include "store/commit.h"
 
@@ -28,18 +27,8 @@ void change_holder(console& io) {
     if (!read_text_answer(io, name)) return;
     io.line("\t请输入更改的身份证，按回车键确认：");
     if (!read_text_answer(io, idcard)) return;
-    {
-      committing step(io);
-      commit_result result =
-          commit(table, *who, account_change::holder_to(name, idcard), step.scope());
-      if (result.ok()) {
-        io.line("\t修改账户信息成功！");
-        io.line(kStars);
-        io.line(kDashes);
-      } else {
-        report_failed_commit(io, result);
-      }
-    }
+    commit_and_report(io, table, *who, account_change::holder_to(name, idcard),
+                      {"\t修改账户信息成功！", kStars, kDashes});
     io.pause_screen();
   } while (ask_repeat(io, "\t是否继续修改？\n\t1:是 2：否"));
 }

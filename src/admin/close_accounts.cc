@@ -18,16 +18,7 @@ void close_accounts(console& io) {
     io.line("请输入要删除储户账号，密码，用空格隔开，按回车键确认:");
     std::optional<account_ref> who = log_in(io, table, {"\t没有找到该储户信息", false});
     if (!who) return;
-    {
-      committing step(io);
-      commit_result result = commit(table, *who, account_change::closing(), step.scope());
-      if (result.ok()) {
-        io.line("\t删除账户成功");
-        io.line(kDashes);
-      } else {
-        report_failed_commit(io, result);
-      }
-    }
+    commit_and_report(io, table, *who, account_change::closing(), {"\t删除账户成功", kDashes});
     io.pause_screen();
   } while (ask_repeat(io, "\t是否继续删除？\n\t1:是 2：否"));
 }

@@ -25,7 +25,7 @@ constexpr std::string_view kMalformed = "\t账户文件中有格式错误的记�
 void open_account(console& io) {
   open_screen(io, "CF");
   std::optional<record_census> records;
-  if (std::optional<file> account_file = open_account_file_for_append()) {
+  if (std::optional<file> account_file = open_account_file_for_append().f) {
     // A file that may be appended to but not read cannot be counted, and no other operation
     // could load what was added to it: it counts as a file that cannot be opened.
     records = count_records(*account_file);

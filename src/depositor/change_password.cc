@@ -4,7 +4,6 @@
 #include "console/screen.h"
 #include "depositor/depositor_operations.h"
 #include "login/committing.h"
-#include "login/file_report.h"
 #include "login/login.h"
 #include "store/commit.h"
 
@@ -24,18 +23,8 @@ void change_password(console& io) {
   io.line("\t请输入更改后密码，按回车键确认:");
   std::optional<float> new_password = io.read_number();
   if (!new_password) return;
-  {
-    committing step(io);
-    commit_result result =
-        commit(table, *who, account_change::password_to(*new_password), step.scope());
-    if (result.ok()) {
-      io.line("\t修改密码成功");
-      io.line(kStars);
-      io.line(kDashes);
-    } else {
-      report_failed_commit(io, result);
-    }
-  }
+  commit_and_report(io, table, *who, account_change::password_to(*new_password),
+                    {"\t修改密码成功", kStars, kDashes});
   io.pause_screen();
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "login/file_report.h"
+
 namespace bank {
 
 namespace {
@@ -37,6 +39,19 @@ committing::committing(console& io)
 
 committing::~committing() {
   io_.flush();
+}
+
+bool commit_and_report(console& io, account_table& table, account_ref& who,
+                       const account_change& change,
+                       std::initializer_list<std::string_view> done_lines) {
+  committing step(io);
+  commit_result result = commit(table, who, change, step.scope());
+  if (!result.ok()) {
+    report_failed_commit(io, result);
+    return false;
+  }
+  for (std::string_view text : done_lines) io.line(text);
+  return true;
 }
 
 }  // namespace bank

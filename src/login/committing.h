@@ -3,9 +3,11 @@
 // person kept waiting by another copy is told why.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "console/console.h"
+#include "store/commit.h"
 #include "store/commit_scope.h"
 
 namespace bank {
@@ -32,5 +34,11 @@ class committing {
   signals_held held_;
   commit_scope scope_;
 };
+
+// Commits the change to the record `who` found, then writes `done_lines` when it was made, or
+// the lines of why it was not, before a held signal may end the program. True when made.
+bool commit_and_report(console& io, account_table& table, account_ref& who,
+                       const account_change& change,
+                       std::initializer_list<std::string_view> done_lines);
 
 }  // namespace bank

@@ -48,6 +48,7 @@ enum class open_purpose {
   read,    // reading
   append,  // reading and appending, created with exactly mode 0600 (whatever the umask) when
            // missing; a file that may be appended to but not read is opened for appending alone
+  lock,    // reading and writing, created with exactly mode 0600 when missing: a lock file
 };
 
 // An open regular file, or why there is none.

@@ -28,7 +28,7 @@ io_status save_accounts(account_table& table);
 
 // Opens the account file for appending, creating it (mode 0600) when missing; nothing when it
 // cannot be opened or is no regular file.
-std::optional<file> open_account_file_for_append();
+opened_file open_account_file_for_append();
 
 // Appends one record in the append form, in one write, flushed to the disk; its clear password
 // gets its verifier first. When it fails, the file is at its old length.

@@ -60,8 +60,8 @@ io_status save_accounts(account_table& table) {
   return replace_file(kAccountFile, content);
 }
 
-std::optional<file> open_account_file_for_append() {
-  return open_regular(kAccountFile, open_purpose::append).f;
+opened_file open_account_file_for_append() {
+  return open_regular(kAccountFile, open_purpose::append);
 }
 
 io_status append_account(const file& f, account& record) {

@@ -171,13 +171,14 @@ commit_result commit_opening(const account& record, const commit_scope& scope) {
     return refused(commit_result::not_saved, {io_status::write_failed, ENOMEM});
   lock_attempt lock = lock_folder(scope);
   if (!lock.lock) return refused(commit_result::not_saved, lock.status);
-  std::optional<file> f = open_account_file_for_append();
-  if (!f) return refused(commit_result::not_saved, {io_status::cannot_open, errno});
-  std::optional<record_census> records = count_records(*f);
+  opened_file opened = open_account_file_for_append();
+  if (!opened.f) return refused(commit_result::not_saved, opened.status);
+  const file& f = *opened.f;
+  std::optional<record_census> records = count_records(f);
   if (!records) return refused(commit_result::not_saved, {io_status::cannot_open, errno});
   if (records->readable >= kCapacity) return refused(commit_result::table_full);
   if (records->malformed) return refused(commit_result::file_malformed);
-  io_status io = append_account(*f, written);
+  io_status io = append_account(f, written);
   if (!io.ok()) return refused(commit_result::not_saved, io);
   return {commit_result::done, io, written};
 }

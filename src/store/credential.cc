@@ -6,6 +6,7 @@
 
 #include "store/password.h"
 #include "store/text_verifier.h"
+#include "text/token.h"
 
 namespace bank {
 
@@ -19,13 +20,11 @@ credential load_credential() {
   if (!only_this_user_may_write(*opened.f)) return {credential::untrusted, {}};
   file_content content = read_whole(*opened.f);
   if (!content.status.ok()) return {credential::unreadable, {}};
-  const std::string& bytes = content.bytes;
-  std::size_t begin = bytes.find_first_not_of(" \t\r\n\v\f");
-  std::size_t end = bytes.find_last_not_of(" \t\r\n\v\f");
-  if (begin == std::string::npos) return {credential::unreadable, {}};
-  std::string token = bytes.substr(begin, end - begin + 1);
-  if (!is_verifier(token)) return {credential::unreadable, {}};
-  return {credential::present, token};
+  // One token, the verifier, and nothing else.
+  token_reader in(content.bytes);
+  std::optional<std::string_view> token = in.next();
+  if (!token || in.next() || !is_verifier(*token)) return {credential::unreadable, {}};
+  return {credential::present, std::string(*token)};
 }
 
 bool credential_matches(const credential& cred, std::string_view typed) {

@@ -64,22 +64,21 @@ int open_existing_for_append(const char* path, struct stat& st) {
   return fd;
 }
 
-int open_for_append(const char* path, struct stat& st) {
-  int fd = open_existing_for_append(path, st);
+// Opens an existing file with `open_existing`, or makes it with `flags` when nothing has its
+// name. Made anew only then (O_EXCL), so that nothing is ever emptied and no link is followed;
+// one that another program made meanwhile is opened as it is.
+template <typename Open>
+int open_or_make(const char* path, int flags, struct stat& st, Open open_existing) {
+  int fd = open_existing(path, st);
   if (fd >= 0 || errno != ENOENT) return fd;
-  // Made anew only when nothing has that name (O_EXCL), so that nothing is ever emptied and no
-  // link is followed; one that another program made meanwhile is opened as it is.
-  fd = open_checked(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL, st);
-  if (fd < 0) return errno == EEXIST ? open_existing_for_append(path, st) : -1;
+  fd = open_checked(path, flags | O_CREAT | O_EXCL, st);
+  if (fd < 0) return errno == EEXIST ? open_existing(path, st) : -1;
   // The umask has taken bits off the mode of the open; a file the owner could not write would
-  // refuse every later save.
+  // refuse every later save, and a lock file every later copy.
   if (::fchmod(fd, 0600) != 0) return refuse(fd, errno);
   return fd;
 }
 
-// Gives the new file `fd` the old file's owner and group. Only a privileged process may give a
-// file away: any other may replace only its own file, and keeps its own group where it may not
-// set the old one. False, with the error number, for another user's file.
 // Flushes the folder that holds `path` to the disk, so that a rename in it lasts. The working
 // folder, where the program's files live, is opened once and kept: the program never changes
 // it, and the descriptor names that folder even if it is renamed meanwhile.
@@ -97,6 +96,9 @@ void flush_folder_of(const char* path) {
   }
 }
 
+// Gives the new file `fd` the old file's owner and group. Only a privileged process may give a
+// file away: any other may replace only its own file, and keeps its own group where it may not
+// set the old one. False, with the error number, for another user's file.
 bool keep_owner(int fd, const struct stat& old) {
   if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return true;
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
@@ -126,7 +128,11 @@ opened_file open_regular(const char* path, open_purpose purpose) {
       fd = open_checked(path, O_RDONLY, st);
       break;
     case open_purpose::append:
-      fd = open_for_append(path, st);
+      fd = open_or_make(path, O_RDWR | O_APPEND, st, open_existing_for_append);
+      break;
+    case open_purpose::lock:
+      fd = open_or_make(path, O_RDWR, st,
+                        [](const char* p, struct stat& s) { return open_checked(p, O_RDWR, s); });
       break;
   }
   if (fd < 0) return {failure(io_status::cannot_open), std::nullopt};

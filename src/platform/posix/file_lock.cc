@@ -34,26 +34,12 @@ file_lock::~file_lock() {
 }
 
 lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait) {
-  // Never through a link, never waiting on a FIFO; only a regular file is a lock file. It is
-  // never read, so no size limit applies.
-  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  // The lock file is there at every commit but the first.
-  int fd = ::open(path, kFlags);
-  bool created = false;
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::open(path, kFlags | O_CREAT | O_EXCL, 0600);
-    created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::open(path, kFlags);  // another copy made it just now
-  }
-  if (fd < 0) return {io_status::failed(io_status::cannot_open, errno), std::nullopt};
-  file f(fd);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return {io_status::failed(io_status::cannot_open, errno), {}};
-  if (!S_ISREG(st.st_mode)) return {io_status::failed(io_status::cannot_open, EINVAL), {}};
-  // Exactly 0600 whatever the umask, so that every later copy can open it too.
-  if (created && ::fchmod(fd, 0600) != 0) {
-    return {io_status::failed(io_status::cannot_open, errno), {}};
-  }
+  // By the rule of every file the program keeps: never through a link, never a FIFO or a
+  // folder in its place, made with exactly mode 0600.
+  opened_file opened = open_regular(path, open_purpose::lock);
+  if (!opened.f) return {opened.status, std::nullopt};
+  file f = std::move(*opened.f);
+  int fd = f.fd();
 
   // A short wait first: a commit holds the lock for about a millisecond.
   auto start = std::chrono::steady_clock::now();

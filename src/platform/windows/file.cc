@@ -184,6 +184,9 @@ opened_file open_regular(const char* path, open_purpose purpose) {
         o = open_plain(wide, GENERIC_WRITE, OPEN_ALWAYS);
       }
       break;
+    case open_purpose::lock:
+      o = open_plain(wide, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+      break;
   }
   o = within_limit(std::move(o));
   if (!o.h.valid()) return {failure(io_status::cannot_open, o.error), std::nullopt};

@@ -42,13 +42,12 @@ file_lock::~file_lock() {
 }
 
 lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait) {
-  // Never through a link, and never a folder or a device in its place.
-  windows::opened o =
-      windows::open_plain(windows::wide_path(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-  if (!o.h.valid()) return refused(o.error);
-  HANDLE h = o.h.get();
-  std::optional<file> f = windows::as_file(std::move(o.h));
-  if (!f) return {io_status::failed(io_status::cannot_open, errno), std::nullopt};
+  // By the rule of every file the program keeps: never through a link, and never a folder or a
+  // device in its place.
+  opened_file opened = open_regular(path, open_purpose::lock);
+  if (!opened.f) return {opened.status, std::nullopt};
+  std::optional<file> f = std::move(opened.f);
+  HANDLE h = windows::handle_of(*f);
 
   // A short wait first: a commit holds the lock for about a millisecond.
   auto start = std::chrono::steady_clock::now();
