@@ -21,10 +21,15 @@ struct load_result {
 // Loads the account file into `table`, replacing what it held.
 load_result load_accounts(account_table& table);
 
+// Loads the bytes of an account file into `table`, replacing what it held (status is always ok).
+load_result load_accounts_from(std::string_view bytes, account_table& table);
+
 // Rewrites the whole file from the table's records, then its kept rest, and replaces the old
 // file atomically. Clear passwords get their verifiers first (one that cannot be made is a
 // write_failed, and nothing is written). When it fails, the old file is as it was.
 io_status save_accounts(account_table& table);
+// The same, giving the bytes written in `written` when it succeeds.
+io_status save_accounts(account_table& table, std::string& written);
 
 // Opens the account file for appending, creating it (mode 0600) when missing; nothing when it
 // cannot be opened or is no regular file.

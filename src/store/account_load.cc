@@ -77,16 +77,23 @@ scanned scan_records(std::string_view text, Take take) {
 }  // namespace
 
 load_result load_accounts(account_table& table) {
-  table.clear();
   file_content content = read_whole(kAccountFile);
-  if (!content.status.ok()) return {content.status, 0};
-  scanned loaded = scan_records(content.bytes, [&](const account& record) {
+  if (!content.status.ok()) {
+    table.clear();
+    return {content.status, 0};
+  }
+  return load_accounts_from(content.bytes, table);
+}
+
+load_result load_accounts_from(std::string_view bytes, account_table& table) {
+  table.clear();
+  scanned loaded = scan_records(bytes, [&](const account& record) {
     table.push_back(record);
     return !table.full();
   });
   // What the table does not hold is kept for the save: records past the capacity, or the one
   // that could not be read and everything after it.
-  keep_rest(content.bytes, loaded.end, table);
+  keep_rest(bytes, loaded.end, table);
   return {io_status{}, loaded.malformed};
 }
 

@@ -48,6 +48,11 @@ io_status no_verifier() {
 }  // namespace
 
 io_status save_accounts(account_table& table) {
+  std::string written;
+  return save_accounts(table, written);
+}
+
+io_status save_accounts(account_table& table, std::string& written) {
   std::vector<password*> clear;
   for (account& record : table.records()) {
     if (record.pass.clear_value()) clear.push_back(&record.pass);
@@ -57,7 +62,9 @@ io_status save_accounts(account_table& table) {
   content.reserve(static_cast<std::size_t>(table.size()) * 192 + table.kept_rest().size());
   for (const account& record : table.records()) put_full(content, record);
   content += table.kept_rest();
-  return replace_file(kAccountFile, content);
+  io_status io = replace_file(kAccountFile, content);
+  if (io.ok()) written = std::move(content);
+  return io;
 }
 
 opened_file open_account_file_for_append() {

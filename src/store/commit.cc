@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "store/account_file.h"
@@ -48,6 +49,7 @@ const password* made_for(const std::vector<sealed_ahead>& made, const account& r
 // Gives the table's clear passwords the verifiers made ahead for them; save_accounts seals the
 // others (a record another copy added meanwhile).
 void use_sealed_ahead(account_table& table, const std::vector<sealed_ahead>& made) {
+  if (made.empty()) return;
   for (account& record : table.records()) {
     if (const password* sealed = made_for(made, record)) record.pass = *sealed;
   }
@@ -108,29 +110,67 @@ commit_result refused(commit_result::kind why, io_status io = {}) {
   return {why, io, {}};
 }
 
+// The account file as this thread last read or wrote it under the lock, with the table its bytes
+// load into. Loading is most of a commit's own work, and a copy that commits again mostly finds
+// the file as it left it; the same bytes load into the same table, so a load is skipped only
+// for bytes equal to these, which any change by another copy or program makes differ.
+struct known_file {
+  account_table table;
+  std::string bytes;
+  bool known = false;
+
+  // The table of `now`'s bytes, loaded only when they are not the ones known.
+  account_table& load(std::string&& now) {
+    if (!known || now != bytes) {
+      load_accounts_from(now, table);
+      remember(std::move(now));
+    }
+    return table;
+  }
+  // The table is about to change: its bytes are no longer those of any file.
+  void forget() {
+    known = false;
+    bytes.clear();
+  }
+  // The file now holds `written`, which loads into the table as it stands.
+  void remember(std::string&& written) {
+    bytes = std::move(written);
+    known = true;
+  }
+};
+
+known_file& last_known_file() {
+  thread_local known_file file;
+  return file;
+}
+
 // Loads, changes and rewrites the file; the lock is held.
 commit_result change_file(const account_ref& who, const account_change& change,
                           const std::vector<sealed_ahead>& made) {
-  account_table now;
-  load_result loaded = load_accounts(now);
+  file_content content = read_whole(kAccountFile);
   // A file that is gone holds no account; one that cannot be read cannot be rewritten whole.
-  if (!loaded.status.ok() && loaded.status.sys_error != ENOENT) {
-    return refused(commit_result::not_saved, loaded.status);
+  if (!content.status.ok() && content.status.sys_error != ENOENT) {
+    return refused(commit_result::not_saved, content.status);
   }
+  known_file& known = last_known_file();
+  account_table& now = known.load(std::move(content.bytes));
   std::optional<int> position = find_again(now, who);
   if (!position) return refused(commit_result::account_gone);
 
   account after = now[*position];
   commit_result::kind verdict = apply(after, change);
   if (verdict != commit_result::done) return refused(verdict);
+  known.forget();
   if (change.what == account_change::close) {
     now.remove(*position);
   } else {
     now[*position] = after;
   }
   use_sealed_ahead(now, made);
-  io_status io = save_accounts(now);
+  std::string written;
+  io_status io = save_accounts(now, written);
   if (!io.ok()) return refused(commit_result::not_saved, io);
+  known.remember(std::move(written));
   if (change.what != account_change::close) after = now[*position];  // sealed by the save
   return {commit_result::done, io, after};
 }

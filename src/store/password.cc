@@ -105,16 +105,6 @@ std::optional<password> password::from_token(std::string_view token) {
   return p;
 }
 
-std::optional<float> password::clear_value() const {
-  if (!clear_) return std::nullopt;
-  return value_;
-}
-
-std::optional<std::string_view> password::verifier() const {
-  if (clear_) return std::nullopt;
-  return std::string_view(verifier_);
-}
-
 bool password::matches(float typed) const {
   if (!clear_) return value_verifies(verifier_, typed);
   // A clear password costs one verifier test too, so that on an older file a wrong password and

@@ -21,9 +21,15 @@ class password {
   static std::optional<password> from_token(std::string_view token);
 
   // The clear value, when the password is held in the clear.
-  std::optional<float> clear_value() const;
+  std::optional<float> clear_value() const {
+    if (!clear_) return std::nullopt;
+    return value_;
+  }
   // The verifier's text, when the password is held as a verifier.
-  std::optional<std::string_view> verifier() const;
+  std::optional<std::string_view> verifier() const {
+    if (clear_) return std::nullopt;
+    return std::string_view(verifier_);
+  }
 
   // True when the typed value is this password: equal to the clear value, or testing true
   // against the verifier. A value that is not a number matches nothing.
