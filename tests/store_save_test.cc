@@ -2,6 +2,7 @@
 // a write that fails midway (file size limit), a read-only file refused to an unprivileged user,
 // the permission bits of the files the store makes, more than 200 records and a malformed record,
 // each surviving a save byte for byte.
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 
@@ -135,6 +136,33 @@ TEST_F(StoreTest, CreatedFilesAre0600WhateverTheUmaskAndSaveKeepsTheMode) {
     EXPECT_EQ(mode_of("account.txt"), 0640u);
     ::umask(old_mask);
   }
+}
+
+// A commit reads the file just before it replaces it; a read that set the access time would cost
+// one more write to the disk. Another user's file, whose access time only its owner may leave
+// alone, is read all the same.
+TEST_F(StoreTest, ReadsLeaveTheAccessTimeAndReadAnotherUsersFile) {
+  const std::string before = saved_line("1001");
+  write_file("account.txt", before);
+  const timespec long_ago[2] = {{1'000'000'000, 0}, {0, UTIME_OMIT}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "account.txt", long_ago, 0), 0);
+  const auto access_time = [] {
+    struct stat st {};
+    ::stat("account.txt", &st);
+    return st.st_atim.tv_sec;
+  };
+  bank::account_table table;
+  EXPECT_EQ(load(table), 1);
+  EXPECT_EQ(bank::read_whole("account.txt").bytes, before);
+  EXPECT_EQ(access_time(), 1'000'000'000);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+  ASSERT_EQ(::chmod("account.txt", 0644), 0);
+  int code = in_child([&] {
+    if (!bank::testing::become_user(kNobody)) return 10;
+    return bank::read_whole("account.txt").bytes == before ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0) << "1: another user's readable file was not read";
 }
 
 TEST_F(StoreTest, RecordsPastTheCapacitySurviveASave) {

@@ -39,13 +39,27 @@ bool too_large(long long size) {
   return size > kLargestFile;
 }
 
+// A read leaves the file's access time as it was where it only reads: the file is rewritten
+// right after a commit reads it, and on a file system that keeps access times the write of that
+// time would be one more write to the disk within the commit.
+int read_without_access_time(int flags) {
+#ifdef O_NOATIME
+  if ((flags & O_ACCMODE) == O_RDONLY) return O_NOATIME;
+#endif
+  (void)flags;
+  return 0;
+}
+
 // Opens `path` with `flags` when it is a regular file no larger than kLargestFile, and gives
 // its descriptor, its status in `st`; -1 with the error number otherwise. O_NOFOLLOW refuses a
 // symbolic link (ELOOP) rather than follow it; O_NONBLOCK keeps a FIFO without a writer from
 // holding the open; O_NOCTTY keeps a terminal device from becoming the program's own. The type
 // is then read from the descriptor, not from the name, so that the file checked is the file used.
 int open_checked(const char* path, int flags, struct stat& st) {
-  int fd = ::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  flags |= O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(path, flags | read_without_access_time(flags), 0600);
+  // Only the file's owner may leave its access time as it was.
+  if (fd < 0 && errno == EPERM) fd = ::open(path, flags, 0600);
   if (fd < 0) return -1;
   if (::fstat(fd, &st) != 0) return refuse(fd, errno);
   if (!S_ISREG(st.st_mode)) return refuse(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
@@ -96,13 +110,14 @@ void flush_folder_of(const char* path) {
   }
 }
 
-// Gives the new file `fd` the old file's owner and group. Only a privileged process may give a
-// file away: any other may replace only its own file, and keeps its own group where it may not
-// set the old one. False, with the error number, for another user's file.
-bool keep_owner(int fd, const struct stat& old) {
-  if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return true;
+// Gives the new file `made` (open as `fd`) the old file's owner and group. Only a privileged
+// process may give a file away: any other may replace only its own file, and keeps its own group
+// where it may not set the old one. False, with the error number, for another user's file.
+bool keep_owner(int fd, const struct stat& made, const struct stat& old) {
+  if (old.st_uid == made.st_uid && old.st_gid == made.st_gid) return true;
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
-  return old.st_uid == ::geteuid();
+  // The new file is this process's own.
+  return old.st_uid == made.st_uid;
 }
 
 }  // namespace
@@ -226,15 +241,17 @@ io_status replace_file(const char* path, std::string_view bytes) {
   if (fd < 0) return failure(io_status::cannot_open);
   {
     file out(fd);
-    if (existed && !keep_owner(fd, old)) {
+    struct stat made;
+    if (::fstat(fd, &made) != 0 || (existed && !keep_owner(fd, made, old))) {
       io_status refused = failure(io_status::cannot_open);
       ::unlink(temp.c_str());
       return refused;
     }
     // After the owner: a change of owner takes the set-user-ID and set-group-ID bits away.
-    // Always set: mkostemp's 0600 has been through the umask.
+    // mkostemp's 0600 has been through the umask, which may have taken bits off.
     mode_t mode = existed ? old.st_mode & 07777 : 0600;
-    if (::fchmod(fd, mode) != 0 || !write_all(fd, bytes) || ::fsync(fd) != 0) {
+    bool mode_set = (made.st_mode & 07777) == mode;
+    if ((!mode_set && ::fchmod(fd, mode) != 0) || !write_all(fd, bytes) || ::fsync(fd) != 0) {
       io_status failed = failure(io_status::write_failed);
       ::unlink(temp.c_str());
       return failed;
