@@ -170,17 +170,26 @@ double median(std::vector<double> values) {
 }
 
 // The median over `rounds` of the ratio of `measured` to `floor`, each round timing both side by
-// side (`per_round` calls each), so that the machine's drift touches both alike.
+// side (`per_round` calls each), so that the machine's drift touches both alike. Every other round
+// times the floor first, so that neither gains from coming second.
 double paired_ratio(int rounds, int per_round, const std::function<void()>& measured,
                     const std::function<void()>& floor) {
   std::vector<double> ratios;
+  const auto time_of = [&](const std::function<void()>& work) {
+    return seconds_of([&] {
+      for (int i = 0; i < per_round; ++i) work();
+    });
+  };
   for (int r = 0; r < rounds; ++r) {
-    double a = seconds_of([&] {
-      for (int i = 0; i < per_round; ++i) measured();
-    });
-    double b = seconds_of([&] {
-      for (int i = 0; i < per_round; ++i) floor();
-    });
+    double a = 0;
+    double b = 0;
+    if (r % 2 == 0) {
+      a = time_of(measured);
+      b = time_of(floor);
+    } else {
+      b = time_of(floor);
+      a = time_of(measured);
+    }
     ratios.push_back(a / b);
   }
   return median(ratios);
@@ -206,9 +215,9 @@ void report_ratios() {
                     }
                     std::fclose(f);
                   }));
-  std::printf("  %-52s %6.2f\n", "commit / bare durable replace (40 rounds):",
+  std::printf("  %-52s %6.2f\n", "commit / bare durable replace (100 rounds):",
               paired_ratio(
-                  40, 10, [] { commit_once(); }, [] { bare_replace_once(); }));
+                  100, 10, [] { commit_once(); }, [] { bare_replace_once(); }));
 
   // Logins: an unknown number against a wrong password, on a verifier file and on an older one.
   bank::account_table sealed;

@@ -91,6 +91,102 @@ const meanwhile_case kMeanwhileCases[] = {
 INSTANTIATE_TEST_SUITE_P(Store, CommitAfterAnotherChange, ::testing::ValuesIn(kMeanwhileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The file's records as (number, name, idcard, balance), and whether a save of what a load reads
+// from it writes it again byte for byte, as it does for every file a save wrote.
+std::vector<std::string> records_in_file(bool& as_a_save_writes_it) {
+  const std::string before = read_file("account.txt");
+  bank::account_table table;
+  bank::load_accounts(table);
+  std::vector<std::string> records;
+  for (const bank::account& r : table.records()) {
+    records.push_back(std::string(r.number.view()) + " " + std::string(r.name.view()) + " " +
+                      std::string(r.idcard.view()) + " " +
+                      std::string(bank::six_decimals(r.balance).view()));
+  }
+  as_a_save_writes_it = bank::save_accounts(table).ok() && read_file("account.txt") == before;
+  return records;
+}
+
+bank::commit_result commit_of(bank::account_table& table, const std::string& number,
+                              const bank::account_change& change) {
+  std::optional<bank::account_ref> who = bank::find_login(table, number, 123456);
+  if (!who) return {bank::commit_result::account_gone, {}, {}};
+  bank::signals_held held;
+  bank::commit_scope scope{held, {}, {}};
+  return bank::commit(table, *who, change, scope);
+}
+
+// One copy's changes of every kind one after another, each written by making anew only the text
+// of the record it changed: the file holds every record as changed, in its place, and stays as a
+// whole save would write it.
+TEST_F(StoreTest, EachKindOfChangeKeepsTheOtherRecordsInPlace) {
+  write_file("account.txt", line_of("1000", "1.000000") + line_of("1001", "2.000000") +
+                                line_of("1002", "3.000000"));
+  bank::account_table table;
+  load(table);
+  bank::text_field long_name;
+  bank::text_field long_idcard;
+  ASSERT_TRUE(long_name.assign("a-much-longer-name"));
+  ASSERT_TRUE(long_idcard.assign("110101199001011234"));
+  const struct step {
+    const char* number;
+    bank::account_change change;
+    std::vector<std::string> records;
+  } steps[] = {
+      {"1001",
+       bank::account_change::deposit_of(bank::money::yuan(1)),
+       {"1000 name id 1.000000", "1001 name id 3.000000", "1002 name id 3.000000"}},
+      {"1001",
+       bank::account_change::deposit_of(bank::money::from_micros(100'550'000)),
+       {"1000 name id 1.000000", "1001 name id 103.550000", "1002 name id 3.000000"}},
+      {"1001",
+       bank::account_change::holder_to(long_name, long_idcard),
+       {"1000 name id 1.000000", "1001 a-much-longer-name 110101199001011234 103.550000",
+        "1002 name id 3.000000"}},
+      {"1002",
+       bank::account_change::withdrawal_of(bank::money::yuan(3)),
+       {"1000 name id 1.000000", "1001 a-much-longer-name 110101199001011234 103.550000",
+        "1002 name id 0.000000"}},
+      {"1000",
+       bank::account_change::withdrawal_of(bank::money::from_micros(1)),
+       {"1000 name id 0.999999", "1001 a-much-longer-name 110101199001011234 103.550000",
+        "1002 name id 0.000000"}},
+      {"1001", bank::account_change::closing(), {"1000 name id 0.999999", "1002 name id 0.000000"}},
+      {"1002",
+       bank::account_change::deposit_of(bank::money::yuan(5)),
+       {"1000 name id 0.999999", "1002 name id 5.000000"}},
+      {"1000", bank::account_change::closing(), {"1002 name id 5.000000"}},
+      {"1002", bank::account_change::deposit_of(bank::money::yuan(1)), {"1002 name id 6.000000"}},
+      {"1002", bank::account_change::closing(), {}},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(::testing::Message() << s.number << " to " << s.records.size() << " records");
+    ASSERT_TRUE(commit_of(table, s.number, s.change).ok());
+    bool as_a_save_writes_it = false;
+    EXPECT_EQ(records_in_file(as_a_save_writes_it), s.records);
+    EXPECT_TRUE(as_a_save_writes_it);
+  }
+}
+
+// A new password is sealed with the record it changes, and its text made anew in place.
+TEST_F(StoreTest, ANewPasswordIsWrittenAsAVerifierInItsPlace) {
+  write_file("account.txt", line_of("1000", "1.000000") + line_of("1001", "2.000000"));
+  bank::account_table table;
+  load(table);
+  ASSERT_TRUE(
+      commit_of(table, "1000", bank::account_change::deposit_of(bank::money::yuan(1))).ok());
+  ASSERT_TRUE(commit_of(table, "1000", bank::account_change::password_to(654321)).ok());
+  bank::account_table now;
+  load(now);
+  ASSERT_EQ(now.size(), 2);
+  EXPECT_TRUE(now[0].pass.verifier());
+  EXPECT_TRUE(now[0].pass.matches(654321));
+  EXPECT_FALSE(now[0].pass.matches(123456));
+  EXPECT_EQ(now[0].balance, bank::money::yuan(2));
+  EXPECT_EQ(read_file("account.txt").substr(read_file("account.txt").find("\n1001")),
+            line_of("1001", "2.000000"));
+}
+
 TEST_F(StoreTest, CommitAfterAFailedOneCountsTheChangeOnce) {
   write_file("account.txt", line_of("1001", "1.000000"));
   int code = in_child([] {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "store/account_table.h"
@@ -28,8 +30,22 @@ load_result load_accounts_from(std::string_view bytes, account_table& table);
 // file atomically. Clear passwords get their verifiers first (one that cannot be made is a
 // write_failed, and nothing is written). When it fails, the old file is as it was.
 io_status save_accounts(account_table& table);
-// The same, giving the bytes written in `written` when it succeeds.
-io_status save_accounts(account_table& table, std::string& written);
+
+// The text a save wrote, and where each record's text begins in it, so that a later save of the
+// same table with one record changed can keep the others' text as it is.
+struct saved_text {
+  std::string bytes;
+  std::vector<std::size_t> starts;  // one per record, then where the kept rest begins
+};
+
+// The same, giving the text written in `written` when it succeeds.
+io_status save_accounts(account_table& table, saved_text& written);
+
+// Saves `table`, which is the table that `written` was saved from but for the record at
+// `position`: changed in place, or taken out when `removed`. Only that record's text is made
+// anew. When it succeeds, `written` is the new text; when it fails, the old file is as it was
+// and so is `written`.
+io_status save_one_change(account_table& table, int position, bool removed, saved_text& written);
 
 // Opens the account file for appending, creating it (mode 0600) when missing; nothing when it
 // cannot be opened or is no regular file.

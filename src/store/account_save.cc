@@ -48,22 +48,58 @@ io_status no_verifier() {
 }  // namespace
 
 io_status save_accounts(account_table& table) {
-  std::string written;
+  saved_text written;
   return save_accounts(table, written);
 }
 
-io_status save_accounts(account_table& table, std::string& written) {
+io_status save_accounts(account_table& table, saved_text& written) {
   std::vector<password*> clear;
   for (account& record : table.records()) {
     if (record.pass.clear_value()) clear.push_back(&record.pass);
   }
   if (!seal_all(clear)) return no_verifier();
-  std::string content;
-  content.reserve(static_cast<std::size_t>(table.size()) * 192 + table.kept_rest().size());
-  for (const account& record : table.records()) put_full(content, record);
-  content += table.kept_rest();
-  io_status io = replace_file(kAccountFile, content);
-  if (io.ok()) written = std::move(content);
+  saved_text text;
+  text.bytes.reserve(static_cast<std::size_t>(table.size()) * 192 + table.kept_rest().size());
+  text.starts.reserve(static_cast<std::size_t>(table.size()) + 1);
+  for (const account& record : table.records()) {
+    text.starts.push_back(text.bytes.size());
+    put_full(text.bytes, record);
+  }
+  text.starts.push_back(text.bytes.size());
+  text.bytes += table.kept_rest();
+  io_status io = replace_file(kAccountFile, text.bytes);
+  if (io.ok()) written = std::move(text);
+  return io;
+}
+
+io_status save_one_change(account_table& table, int position, bool removed, saved_text& written) {
+  // Text of another table than this one: all of it is made anew.
+  const std::size_t records = static_cast<std::size_t>(table.size()) + (removed ? 1 : 0);
+  if (written.starts.size() != records + 1 || position < 0 ||
+      static_cast<std::size_t>(position) >= records) {
+    return save_accounts(table, written);
+  }
+  if (!removed && !table[position].pass.seal()) return no_verifier();
+
+  const auto at = static_cast<std::size_t>(position);
+  const std::size_t old_end = written.starts[at + 1];
+  std::string_view before = std::string_view(written.bytes).substr(0, written.starts[at]);
+  std::string_view after = std::string_view(written.bytes).substr(old_end);
+  saved_text text;
+  text.bytes.reserve(written.bytes.size() + 256);
+  text.bytes += before;
+  if (!removed) put_full(text.bytes, table[position]);
+  const std::size_t new_end = text.bytes.size();
+  text.bytes += after;
+  // The records after the changed one begin as much later or earlier as its text moved its end.
+  text.starts = written.starts;
+  for (std::size_t i = at + 1; i < text.starts.size(); ++i) {
+    text.starts[i] = text.starts[i] - old_end + new_end;
+  }
+  if (removed) text.starts.erase(text.starts.begin() + position);
+
+  io_status io = replace_file(kAccountFile, text.bytes);
+  if (io.ok()) written = std::move(text);
   return io;
 }
 

@@ -116,26 +116,20 @@ commit_result refused(commit_result::kind why, io_status io = {}) {
 // for bytes equal to these, which any change by another copy or program makes differ.
 struct known_file {
   account_table table;
-  std::string bytes;
+  // Where its records begin only when this copy wrote it: a save seals every password, so
+  // that such a table holds no clear password for the commit to seal.
+  saved_text text;
   bool known = false;
 
   // The table of `now`'s bytes, loaded only when they are not the ones known.
   account_table& load(std::string&& now) {
-    if (!known || now != bytes) {
+    if (!known || now != text.bytes) {
       load_accounts_from(now, table);
-      remember(std::move(now));
+      text.bytes = std::move(now);
+      text.starts.clear();
+      known = true;
     }
     return table;
-  }
-  // The table is about to change: its bytes are no longer those of any file.
-  void forget() {
-    known = false;
-    bytes.clear();
-  }
-  // The file now holds `written`, which loads into the table as it stands.
-  void remember(std::string&& written) {
-    bytes = std::move(written);
-    known = true;
   }
 };
 
@@ -160,18 +154,22 @@ commit_result change_file(const account_ref& who, const account_change& change,
   account after = now[*position];
   commit_result::kind verdict = apply(after, change);
   if (verdict != commit_result::done) return refused(verdict);
-  known.forget();
-  if (change.what == account_change::close) {
+  // The table no longer holds what the known text does, until the save has written it.
+  known.known = false;
+  const bool removed = change.what == account_change::close;
+  if (removed) {
     now.remove(*position);
   } else {
     now[*position] = after;
   }
   use_sealed_ahead(now, made);
-  std::string written;
-  io_status io = save_accounts(now, written);
+  // Text this copy wrote needs only the changed record's text made anew; that of a file another
+  // copy or program wrote, all of it.
+  io_status io = known.text.starts.empty() ? save_accounts(now, known.text)
+                                           : save_one_change(now, *position, removed, known.text);
   if (!io.ok()) return refused(commit_result::not_saved, io);
-  known.remember(std::move(written));
-  if (change.what != account_change::close) after = now[*position];  // sealed by the save
+  known.known = true;
+  if (!removed) after = now[*position];  // sealed by the save
   return {commit_result::done, io, after};
 }
 
