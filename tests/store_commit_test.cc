@@ -1,7 +1,9 @@
 // One copy's commits one after another while the file changes between them: each commit changes
 // the file as it stands at that moment, never the file as this copy last read or wrote it, and a
 // commit that failed leaves nothing of itself behind for the next one.
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <functional>
@@ -14,7 +16,7 @@ namespace store_test {
 namespace {
 
 std::string line_of(const std::string& number, const std::string& balance) {
-  return "\n" + number + " name id " + kVerifier123456 + " " + balance + "\n";
+  return in_platform_lines("\n" + number + " name id " + kVerifier123456 + " " + balance + "\n");
 }
 
 bank::commit_result deposit_one_yuan(bank::account_table& table, bank::account_ref& who) {
@@ -183,10 +185,11 @@ TEST_F(StoreTest, ANewPasswordIsWrittenAsAVerifierInItsPlace) {
   EXPECT_TRUE(now[0].pass.matches(654321));
   EXPECT_FALSE(now[0].pass.matches(123456));
   EXPECT_EQ(now[0].balance, bank::money::yuan(2));
-  EXPECT_EQ(read_file("account.txt").substr(read_file("account.txt").find("\n1001")),
-            line_of("1001", "2.000000"));
+  const std::string content = read_file("account.txt");
+  EXPECT_TRUE(content.ends_with(line_of("1001", "2.000000"))) << content;
 }
 
+#ifndef _WIN32
 TEST_F(StoreTest, CommitAfterAFailedOneCountsTheChangeOnce) {
   write_file("account.txt", line_of("1001", "1.000000"));
   int code = in_child([] {
@@ -210,6 +213,7 @@ TEST_F(StoreTest, CommitAfterAFailedOneCountsTheChangeOnce) {
   EXPECT_EQ(code, 0) << "1: the first save did not fail; 2: the second did";
   EXPECT_EQ(balance_in_file("1001"), "2.000000");
 }
+#endif
 
 }  // namespace
 }  // namespace store_test
