@@ -56,6 +56,14 @@ std::string clear_file() {
   return content;
 }
 
+// Puts the older file in the place of the account file.
+void write_older_file() {
+  std::FILE* f = std::fopen(bank::kAccountFile, "w");
+  std::string content = clear_file();
+  std::fwrite(content.data(), 1, content.size(), f);
+  std::fclose(f);
+}
+
 void make_sample() {
   bank::account_table& table = sample();
   bank::password pass = bank::password::in_clear(kPassword);
@@ -223,15 +231,9 @@ void report_ratios() {
   bank::account_table sealed;
   bank::load_accounts(sealed);
   bank::account_table clear;
-  {
-    std::FILE* f = std::fopen("older.txt", "w");
-    std::string content = clear_file();
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-    std::filesystem::rename(bank::kAccountFile, "sealed.txt");
-    std::filesystem::rename("older.txt", bank::kAccountFile);
-    bank::load_accounts(clear);
-  }
+  std::filesystem::rename(bank::kAccountFile, "sealed.txt");
+  write_older_file();
+  bank::load_accounts(clear);
   const std::string known = number_of(100);
   for (const auto& [label, table] :
        {std::pair{"verifier file", &sealed}, std::pair{"older file", &clear}}) {
@@ -244,30 +246,35 @@ void report_ratios() {
   }
 
   // The upgrade of the older file's 200 clear passwords at its first commit, against one
-  // verifier made alone in the same run.
-  double one = median({seconds_of([] {
-                         bank::password p = bank::password::in_clear(1);
-                         p.seal();
-                       }),
-                       seconds_of([] {
-                         bank::password p = bank::password::in_clear(2);
-                         p.seal();
-                       }),
-                       seconds_of([] {
-                         bank::password p = bank::password::in_clear(3);
-                         p.seal();
-                       })});
-  bank::account_ref who = *bank::find_login(clear, known, kPassword);
-  double upgrade = seconds_of([&] {
-    bank::signals_held held;
-    bank::commit_scope scope{held, {}, {}};
-    const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
-    if (!bank::commit(clear, who, one_yuan, scope).ok()) std::abort();
-  });
+  // verifier made alone just before it; the median of five such pairs.
+  const auto one_verifier = [] {
+    return seconds_of([] {
+      bank::password p = bank::password::in_clear(1);
+      p.seal();
+    });
+  };
+  std::vector<double> upgrades;
+  std::vector<double> verifier_times;
+  for (int round = 0; round < 5; ++round) {
+    double one = median({one_verifier(), one_verifier(), one_verifier()});
+    write_older_file();
+    bank::account_table older;
+    bank::load_accounts(older);
+    bank::account_ref who = *bank::find_login(older, known, kPassword);
+    double upgrade = seconds_of([&] {
+      bank::signals_held held;
+      bank::commit_scope scope{held, {}, {}};
+      const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
+      if (!bank::commit(older, who, one_yuan, scope).ok()) std::abort();
+    });
+    upgrades.push_back(upgrade);
+    verifier_times.push_back(upgrade / one);
+  }
   int cores = bank::usable_processors();
   std::printf(
-      "  upgrade of 200 clear passwords: %.0f ms, %.1f verifier times (bound %.1f), %d cores\n",
-      upgrade * 1000, upgrade / one, 1.5 * 200 / cores + 5, cores);
+      "  upgrade of 200 clear passwords (median of 5): %.0f ms, %.1f verifier times (bound %.1f), "
+      "%d cores\n",
+      median(upgrades) * 1000, median(verifier_times), 1.5 * 200 / cores + 5, cores);
   std::filesystem::rename("sealed.txt", bank::kAccountFile);
 }
 

@@ -35,6 +35,22 @@ TEST_F(StoreTest, ReplaceSucceedsWhileAnotherCopyReadsTheFile) {
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
 }
 
+// Under the lock the new file has a fixed name; a file a killed copy left with that name is
+// replaced, never written through, and nothing of it stays.
+TEST_F(StoreTest, AReplacementUnderTheLockTakesThePlaceOfALeftover) {
+  write_file("account.txt", "old");
+  const std::string leftover = bank::locked_temp_name("account.txt");
+  EXPECT_EQ(leftover, "account.txt.tmp.locked");
+  write_file(leftover, "half a file of a killed copy");
+  ASSERT_TRUE(bank::replace_file("account.txt", "new", bank::temp_naming::locked).ok());
+  EXPECT_EQ(read_file("account.txt"), "new");
+  EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
+
+  ASSERT_TRUE(bank::replace_file("account.txt", "newer", bank::temp_naming::locked).ok());
+  EXPECT_EQ(read_file("account.txt"), "newer");
+  EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
+}
+
 TEST_F(StoreTest, AFolderInThePlaceOfAFileIsRefused) {
   std::filesystem::create_directory("account.txt");
   EXPECT_EQ(bank::read_whole("account.txt").status.what, bank::io_status::cannot_open);

@@ -189,6 +189,23 @@ TEST_F(StoreTest, ANewPasswordIsWrittenAsAVerifierInItsPlace) {
   EXPECT_TRUE(content.ends_with(line_of("1001", "2.000000"))) << content;
 }
 
+// A copy killed while saving under the lock leaves its new file, account file's or
+// administrator's, with a fixed name; every later commit removes it.
+TEST_F(StoreTest, EveryCommitRemovesTheNewFilesOfAKilledCopy) {
+  write_file("account.txt", line_of("1001", "1.000000"));
+  bank::account_table table;
+  load(table);
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(::testing::Message() << "commit " << pass + 1);
+    write_file(bank::locked_temp_name("account.txt"), "half a file");
+    write_file(bank::locked_temp_name("admin.txt"), "half a verifier");
+    ASSERT_TRUE(
+        commit_of(table, "1001", bank::account_change::deposit_of(bank::money::yuan(1))).ok());
+    EXPECT_EQ(listing(), (std::vector<std::string>{"account.txt", "account.txt.lock"}));
+  }
+  EXPECT_EQ(balance_in_file("1001"), "4.000000");
+}
+
 #ifndef _WIN32
 TEST_F(StoreTest, CommitAfterAFailedOneCountsTheChangeOnce) {
   write_file("account.txt", line_of("1001", "1.000000"));

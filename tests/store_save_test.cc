@@ -165,6 +165,18 @@ TEST_F(StoreTest, ReadsLeaveTheAccessTimeAndReadAnotherUsersFile) {
   EXPECT_EQ(code, 0) << "1: another user's readable file was not read";
 }
 
+// A link with the fixed name of a new file under the lock is removed itself; what it names is
+// never written.
+TEST_F(StoreTest, ALinkInThePlaceOfTheNewFileIsNotFollowed) {
+  write_file("account.txt", "old");
+  write_file("elsewhere", "kept");
+  ASSERT_EQ(::symlink("elsewhere", bank::locked_temp_name("account.txt").c_str()), 0);
+  ASSERT_TRUE(bank::replace_file("account.txt", "new", bank::temp_naming::locked).ok());
+  EXPECT_EQ(read_file("account.txt"), "new");
+  EXPECT_EQ(read_file("elsewhere"), "kept");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"account.txt", "elsewhere"}));
+}
+
 TEST_F(StoreTest, RecordsPastTheCapacitySurviveASave) {
   std::string content;
   for (int i = 1; i <= bank::kCapacity; ++i) content += saved_line(std::to_string(10000 + i));

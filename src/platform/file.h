@@ -92,7 +92,25 @@ io_status append_durably(const file& f, std::string_view bytes);
 // one gets mode 0600 whatever the umask). Left alone (cannot_open): an existing file that
 // open_regular refuses (a link is never replaced) or that this process may not write, and one
 // that belongs to another user when this process may not give the new file to that user.
-io_status replace_file(const char* path, std::string_view bytes);
+//
+// The new file's name depends on `naming`:
+enum class temp_naming {
+  // A new random name beside the old file, so that copies saving at the same time never share
+  // one.
+  unique,
+  // locked_temp_name(path): for a caller that holds the folder's lock, under which no other copy
+  // is saving. A file of that name (a killed copy's) is replaced, and one is found again without
+  // reading the folder.
+  locked,
+};
+io_status replace_file(const char* path, std::string_view bytes,
+                       temp_naming naming = temp_naming::unique);
+
+// The name of the new file that replace_file writes beside `path` under the folder's lock.
+std::string locked_temp_name(const char* path);
+
+// Removes the file at `path` where there is one; a link is removed itself, never what it names.
+void remove_file(const char* path);
 
 // The line end of the platform's text files, which the store writes: "\n" on POSIX, "\r\n" on
 // Windows. Readers take both.

@@ -38,14 +38,16 @@ struct saved_text {
   std::vector<std::size_t> starts;  // one per record, then where the kept rest begins
 };
 
-// The same, giving the text written in `written` when it succeeds.
-io_status save_accounts(account_table& table, saved_text& written);
+// The same, naming the new file by `naming` and giving the text written in `written` when it
+// succeeds.
+io_status save_accounts(account_table& table, saved_text& written, temp_naming naming);
 
 // Saves `table`, which is the table that `written` was saved from but for the record at
 // `position`: changed in place, or taken out when `removed`. Only that record's text is made
 // anew. When it succeeds, `written` is the new text; when it fails, the old file is as it was
 // and so is `written`.
-io_status save_one_change(account_table& table, int position, bool removed, saved_text& written);
+io_status save_one_change(account_table& table, int position, bool removed, saved_text& written,
+                          temp_naming naming);
 
 // Opens the account file for appending, creating it (mode 0600) when missing; nothing when it
 // cannot be opened or is no regular file.

@@ -49,10 +49,10 @@ io_status no_verifier() {
 
 io_status save_accounts(account_table& table) {
   saved_text written;
-  return save_accounts(table, written);
+  return save_accounts(table, written, temp_naming::unique);
 }
 
-io_status save_accounts(account_table& table, saved_text& written) {
+io_status save_accounts(account_table& table, saved_text& written, temp_naming naming) {
   std::vector<password*> clear;
   for (account& record : table.records()) {
     if (record.pass.clear_value()) clear.push_back(&record.pass);
@@ -67,17 +67,18 @@ io_status save_accounts(account_table& table, saved_text& written) {
   }
   text.starts.push_back(text.bytes.size());
   text.bytes += table.kept_rest();
-  io_status io = replace_file(kAccountFile, text.bytes);
+  io_status io = replace_file(kAccountFile, text.bytes, naming);
   if (io.ok()) written = std::move(text);
   return io;
 }
 
-io_status save_one_change(account_table& table, int position, bool removed, saved_text& written) {
+io_status save_one_change(account_table& table, int position, bool removed, saved_text& written,
+                          temp_naming naming) {
   // Text of another table than this one: all of it is made anew.
   const std::size_t records = static_cast<std::size_t>(table.size()) + (removed ? 1 : 0);
   if (written.starts.size() != records + 1 || position < 0 ||
       static_cast<std::size_t>(position) >= records) {
-    return save_accounts(table, written);
+    return save_accounts(table, written, naming);
   }
   if (!removed && !table[position].pass.seal()) return no_verifier();
 
@@ -98,7 +99,7 @@ io_status save_one_change(account_table& table, int position, bool removed, save
   }
   if (removed) text.starts.erase(text.starts.begin() + position);
 
-  io_status io = replace_file(kAccountFile, text.bytes);
+  io_status io = replace_file(kAccountFile, text.bytes, naming);
   if (io.ok()) written = std::move(text);
   return io;
 }

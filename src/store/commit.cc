@@ -140,7 +140,7 @@ known_file& last_known_file() {
 
 // Loads, changes and rewrites the file; the lock is held.
 commit_result change_file(const account_ref& who, const account_change& change,
-                          const std::vector<sealed_ahead>& made) {
+                          const std::vector<sealed_ahead>& made, temp_naming naming) {
   file_content content = read_whole(kAccountFile);
   // A file that is gone holds no account; one that cannot be read cannot be rewritten whole.
   if (!content.status.ok() && content.status.sys_error != ENOENT) {
@@ -165,8 +165,9 @@ commit_result change_file(const account_ref& who, const account_change& change,
   use_sealed_ahead(now, made);
   // Text this copy wrote needs only the changed record's text made anew; that of a file another
   // copy or program wrote, all of it.
-  io_status io = known.text.starts.empty() ? save_accounts(now, known.text)
-                                           : save_one_change(now, *position, removed, known.text);
+  io_status io = known.text.starts.empty()
+                     ? save_accounts(now, known.text, naming)
+                     : save_one_change(now, *position, removed, known.text, naming);
   if (!io.ok()) return refused(commit_result::not_saved, io);
   known.known = true;
   if (!removed) after = now[*position];  // sealed by the save
@@ -178,7 +179,7 @@ commit_result locked_change(const account_ref& who, const account_change& change
                             const std::vector<sealed_ahead>& made, const commit_scope& scope) {
   lock_attempt lock = lock_folder(scope);
   if (!lock.lock) return refused(commit_result::not_saved, lock.status);
-  return change_file(who, change, made);
+  return change_file(who, change, made, naming_under(*lock.lock));
 }
 
 }  // namespace

@@ -27,4 +27,9 @@ struct commit_scope {
 // the temporary files of copies that were killed while saving.
 lock_attempt lock_folder(const commit_scope& scope);
 
+// How a save under `lock` names its new file: by the fixed name where the lock is held.
+inline temp_naming naming_under(const file_lock& lock) {
+  return lock.held() ? temp_naming::locked : temp_naming::unique;
+}
+
 }  // namespace bank

@@ -47,7 +47,8 @@ credential_saved save_credential(std::string_view new_password, const commit_sco
     case credential::untrusted:
       return {credential_saved::not_written, io_status::failed(io_status::cannot_open, EEXIST)};
   }
-  io_status io = replace_file(kAdminFile, *verifier + std::string(text_line_end()));
+  io_status io =
+      replace_file(kAdminFile, *verifier + std::string(text_line_end()), naming_under(*lock.lock));
   if (!io.ok()) return {credential_saved::not_written, io};
   return {credential_saved::done, io};
 }

@@ -120,6 +120,16 @@ bool keep_owner(int fd, const struct stat& made, const struct stat& old) {
   return old.st_uid == made.st_uid;
 }
 
+// Makes a new file at `path` (mode 0600 less the umask, as mkostemp's), never opening one that
+// is there: a file a killed copy left there is removed first, a link itself and not what it
+// names.
+int create_exclusively(const char* path) {
+  const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(path, flags, 0600);
+  if (fd < 0 && errno == EEXIST && ::unlink(path) == 0) fd = ::open(path, flags, 0600);
+  return fd;
+}
+
 }  // namespace
 
 file& file::operator=(file&& other) noexcept {
@@ -221,7 +231,15 @@ io_status append_durably(const file& f, std::string_view bytes) {
   return failed;
 }
 
-io_status replace_file(const char* path, std::string_view bytes) {
+std::string locked_temp_name(const char* path) {
+  return std::string(path) + ".tmp.locked";
+}
+
+void remove_file(const char* path) {
+  ::unlink(path);
+}
+
+io_status replace_file(const char* path, std::string_view bytes, temp_naming naming) {
   signals_held held;
   // What the name holds now, not followed: whatever is no regular file is never replaced.
   struct stat old;
@@ -236,8 +254,15 @@ io_status replace_file(const char* path, std::string_view bytes) {
     return failure(io_status::cannot_open);
   }
 
-  std::string temp = std::string(path) + ".tmp.XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  int fd = -1;
+  if (naming == temp_naming::locked) {
+    temp = locked_temp_name(path);
+    fd = create_exclusively(temp.c_str());
+  } else {
+    temp = std::string(path) + ".tmp.XXXXXX";
+    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  }
   if (fd < 0) return failure(io_status::cannot_open);
   {
     file out(fd);

@@ -1,16 +1,20 @@
-// Workers as child processes on POSIX: each computes its share of the items and writes every
-// result into a pipe of its own, which the calling process reads as results come.
+// Workers as child processes on POSIX: each takes the next item from a shared counter, computes
+// it and writes the result into a pipe of its own, which the calling process reads as results
+// come.
 #include "platform/spread_work.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "platform/descriptor.h"
 #include "platform/signals.h"
@@ -24,9 +28,9 @@ struct result_header {
   std::int32_t size;  // -1: the work gave nothing
 };
 
-[[noreturn]] void work_share(int worker, int workers, int count,
+[[noreturn]] void work_share(std::atomic<int>& next, int count,
                              const std::function<std::optional<std::string>(int)>& work, int out) {
-  for (int i = worker; i < count; i += workers) {
+  for (int i; (i = next.fetch_add(1)) < count;) {
     std::optional<std::string> result = work(i);
     result_header h{i, result ? static_cast<std::int32_t>(result->size()) : -1};
     std::string message(reinterpret_cast<const char*>(&h), sizeof h);
@@ -36,6 +40,22 @@ struct result_header {
   // _exit: nothing of the parent's (its buffered screen, its exit handlers) runs here.
   ::_exit(0);
 }
+
+// A counter in memory that the workers share with the calling process after the fork.
+struct shared_counter {
+  std::atomic<int>* counter = nullptr;
+
+  shared_counter() {
+    void* memory = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory != MAP_FAILED) counter = new (memory) std::atomic<int>(0);
+  }
+  ~shared_counter() {
+    if (counter) ::munmap(counter, sizeof(std::atomic<int>));
+  }
+  shared_counter(const shared_counter&) = delete;
+  shared_counter& operator=(const shared_counter&) = delete;
+};
 
 // A worker's pipe, with what has arrived of its next result.
 struct worker_pipe {
@@ -69,6 +89,12 @@ std::optional<std::vector<std::string>> spread_work(
     const std::function<void(int done)>& progress) {
   std::vector<std::optional<std::string>> results(static_cast<std::size_t>(count));
   std::vector<worker_pipe> pipes;
+  // The next item to take, shared by the workers: each takes one as it finishes another, so that
+  // a worker on a busier processor does fewer. In memory shared across the fork, which an atomic
+  // serves only when it needs no lock of its own.
+  static_assert(std::atomic<int>::is_always_lock_free);
+  shared_counter next;
+  if (!next.counter) return std::nullopt;
   {
     all_signals_blocked inherited;  // the workers keep this mask
     for (int w = 0; w < workers; ++w) {
@@ -77,7 +103,7 @@ std::optional<std::vector<std::string>> spread_work(
       pid_t pid = ::fork();
       if (pid == 0) {
         ::close(p[0]);
-        work_share(w, workers, count, work, p[1]);
+        work_share(*next.counter, count, work, p[1]);
       }
       ::close(p[1]);
       if (pid < 0) {

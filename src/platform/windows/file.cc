@@ -57,6 +57,23 @@ struct temporary {
   handle h;
 };
 
+// The new file at `name`, never one that is there: a file a killed copy left there is removed
+// first.
+std::optional<temporary> create_locked_temporary(std::wstring name, DWORD& error) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    handle h(::CreateFileW(name.c_str(), GENERIC_WRITE, windows::kShareAll, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.valid()) return temporary{std::move(name), std::move(h)};
+    error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return std::nullopt;
+    if (::DeleteFileW(name.c_str()) == 0) {
+      error = ::GetLastError();
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<temporary> create_temporary(const std::wstring& path, DWORD& error) {
   static unsigned counter = 0;
   LARGE_INTEGER now;
@@ -265,13 +282,24 @@ io_status append_durably(const file& f, std::string_view bytes) {
   return failed;
 }
 
-io_status replace_file(const char* path, std::string_view bytes) {
+std::string locked_temp_name(const char* path) {
+  return std::string(path) + ".tmp.locked";
+}
+
+void remove_file(const char* path) {
+  ::DeleteFileW(wide_path(path).c_str());
+}
+
+io_status replace_file(const char* path, std::string_view bytes, temp_naming naming) {
   signals_held held;
   std::wstring target = wide_path(path);
   if (io_status may = replaceable(target); !may.ok()) return may;
 
   DWORD error = 0;
-  std::optional<temporary> temp = create_temporary(target, error);
+  std::optional<temporary> temp =
+      naming == temp_naming::locked
+          ? create_locked_temporary(wide_path(locked_temp_name(path).c_str()), error)
+          : create_temporary(target, error);
   if (!temp) return failure(io_status::cannot_open, error);
   bool written = write_whole(temp->h.get(), bytes, error);
   if (written && ::FlushFileBuffers(temp->h.get()) == 0) {
