@@ -206,6 +206,25 @@ TEST_F(StoreTest, EveryCommitRemovesTheNewFilesOfAKilledCopy) {
   EXPECT_EQ(balance_in_file("1001"), "4.000000");
 }
 
+// A closing in a file of more records than a table holds makes room for the first record past
+// the capacity, which the next load takes into the table: a copy may log in to it and change it.
+TEST_F(StoreTest, AClosingLetsTheRecordPastTheCapacityBeChanged) {
+  std::string content;
+  for (int i = 0; i <= bank::kCapacity; ++i)
+    content += line_of(std::to_string(1000 + i), "1.000000");
+  write_file("account.txt", content);
+  const std::string past = std::to_string(1000 + bank::kCapacity);
+  bank::account_table table;
+  ASSERT_EQ(load(table), bank::kCapacity);
+  ASSERT_TRUE(commit_of(table, "1000", bank::account_change::closing()).ok());
+
+  bank::account_table fresh;  // as the next login loads it
+  ASSERT_EQ(load(fresh), bank::kCapacity);
+  EXPECT_TRUE(commit_of(fresh, past, bank::account_change::deposit_of(bank::money::yuan(1))).ok());
+  EXPECT_EQ(balance_in_file(past), "2.000000");
+  EXPECT_EQ(balance_in_file("1000"), "no such record");
+}
+
 #ifndef _WIN32
 TEST_F(StoreTest, CommitAfterAFailedOneCountsTheChangeOnce) {
   write_file("account.txt", line_of("1001", "1.000000"));

@@ -169,7 +169,9 @@ commit_result change_file(const account_ref& who, const account_change& change,
                      ? save_accounts(now, known.text, naming)
                      : save_one_change(now, *position, removed, known.text, naming);
   if (!io.ok()) return refused(commit_result::not_saved, io);
-  known.known = true;
+  // A record taken out of a full table leaves room that a load of the new text fills from the
+  // kept rest (a file of more than the capacity): the table is then not what the text loads into.
+  known.known = !(removed && !now.kept_rest().empty());
   if (!removed) after = now[*position];  // sealed by the save
   return {commit_result::done, io, after};
 }
