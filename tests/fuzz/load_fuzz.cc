@@ -1,7 +1,8 @@
 // Arbitrary bytes as the content of "account.txt": loading always ends, takes only well-formed
 // records (each the next five tokens of the file, in order, its balance the token's value to the
 // millionth), keeps every byte it did not load, and a save of what it loaded reads back as the
-// same table, every balance exactly, with the same kept rest.
+// same table, every balance exactly, with the same kept rest; a save that makes anew only the
+// text of one record changed or taken out writes what a whole save writes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -172,8 +173,8 @@ bank::account_table& table_b() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Every input is saved twice, each save flushed to the disk: a memory file system where there
-  // is one keeps the fuzzer fast.
+  // Every input is saved several times, each save flushed to the disk: a memory file system where
+  // there is one keeps the fuzzer fast.
   std::filesystem::path base = std::filesystem::temp_directory_path();
   if (::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
   std::string pattern = (base / "bank-fuzz-XXXXXX").string();
@@ -269,8 +270,29 @@ int check_one_input(const uint8_t* data, size_t size) {
     CHECK(y.balance == x.balance);
   }
   // What a save wrote comes out of the next save byte for byte.
+  bank::saved_text text;
+  CHECK(bank::save_accounts(b, text, bank::temp_naming::unique).ok());
+  CHECK(read_account_file() == saved && text.bytes == saved);
+  if (count == 0) return 0;
+
+  // A save of one record changed, then of one taken out, writes what a whole save of the same
+  // table writes.
+  const int position = static_cast<int>(size % static_cast<size_t>(count));
+  std::optional<bank::money> more = b[position].balance.plus(bank::money::from_micros(1));
+  b[position].balance = more ? *more : bank::money();
+  // A name of another length moves the text of every record after it.
+  CHECK(b[position].name.assign(std::string(1 + size % bank::kTextMax, 'n')));
+  CHECK(bank::save_one_change(b, position, false, text, bank::temp_naming::unique).ok());
+  const std::string changed = read_account_file();
+  CHECK(text.bytes == changed);
   CHECK(bank::save_accounts(b).ok());
-  CHECK(read_account_file() == saved);
+  CHECK(read_account_file() == changed);
+  b.remove(position);
+  CHECK(bank::save_one_change(b, position, true, text, bank::temp_naming::unique).ok());
+  const std::string removed = read_account_file();
+  CHECK(text.bytes == removed);
+  CHECK(bank::save_accounts(b).ok());
+  CHECK(read_account_file() == removed);
   return 0;
 }
 
