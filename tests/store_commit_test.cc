@@ -206,6 +206,32 @@ TEST_F(StoreTest, EveryCommitRemovesTheNewFilesOfAKilledCopy) {
   EXPECT_EQ(balance_in_file("1001"), "4.000000");
 }
 
+// A new password's verifier is made before the lock is taken, like every other: a copy waiting
+// for the lock never waits the tens of milliseconds that making one takes.
+TEST_F(StoreTest, ANewPasswordsVerifierIsMadeBeforeTheLock) {
+  write_file("account.txt", line_of("1001", "1.000000"));
+  bank::account_table table;
+  load(table);
+  std::optional<bank::account_ref> who = bank::find_login(table, "1001", 123456);
+  ASSERT_TRUE(who);
+  int made_ahead = 0;
+  bool lock_was_free = true;
+  {
+    bank::signals_held held;
+    bank::commit_scope scope{held, {}, [&](const bank::seal_progress& p) {
+                               if (p.over) made_ahead = p.done;
+                               // The folder's first commit: no lock was ever taken in it.
+                               lock_was_free = lock_was_free && !exists("account.txt.lock");
+                             }};
+    ASSERT_TRUE(bank::commit(table, *who, bank::account_change::password_to(654321), scope).ok());
+  }
+  EXPECT_EQ(made_ahead, 1);
+  EXPECT_TRUE(lock_was_free);
+  bank::account_table now;
+  load(now);
+  EXPECT_TRUE(now[0].pass.matches(654321));
+}
+
 // A closing in a file of more records than a table holds makes room for the first record past
 // the capacity, which the next load takes into the table: a copy may log in to it and change it.
 TEST_F(StoreTest, AClosingLetsTheRecordPastTheCapacityBeChanged) {

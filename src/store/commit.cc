@@ -12,8 +12,9 @@
 namespace bank {
 namespace {
 
-// A verifier made before the lock for a clear password of the operation's table: making one
-// takes tens of milliseconds, and no other copy should wait that long.
+// A verifier made before the lock for a clear password of the operation's table, or for the new
+// password the change sets: making one takes tens of milliseconds, and no other copy should wait
+// that long.
 struct sealed_ahead {
   text_field number;
   float value;
@@ -21,12 +22,17 @@ struct sealed_ahead {
 };
 
 std::optional<std::vector<sealed_ahead>> seal_ahead(const account_table& table,
+                                                    const account_ref& who,
+                                                    const account_change& change,
                                                     const commit_scope& scope) {
   std::vector<sealed_ahead> made;
   for (const account& record : table.records()) {
     if (std::optional<float> clear = record.pass.clear_value()) {
       made.push_back({record.number, *clear, record.pass});
     }
+  }
+  if (change.what == account_change::set_password) {
+    made.push_back({who.number, change.new_password, password::in_clear(change.new_password)});
   }
   std::vector<password*> clear;
   for (sealed_ahead& m : made) clear.push_back(&m.sealed);
@@ -188,7 +194,7 @@ commit_result locked_change(const account_ref& who, const account_change& change
 
 commit_result commit(account_table& table, account_ref& who, const account_change& change,
                      const commit_scope& scope) {
-  std::optional<std::vector<sealed_ahead>> made = seal_ahead(table, scope);
+  std::optional<std::vector<sealed_ahead>> made = seal_ahead(table, who, change, scope);
   if (!made) return refused(commit_result::not_saved, {io_status::write_failed, ENOMEM});
 
   commit_result result = locked_change(who, change, *made, scope);
