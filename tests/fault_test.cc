@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_driver.h"
@@ -321,6 +324,40 @@ TEST(CommitSignals, EndTheProgramOnlyAfterTheResultIsShown) {
     ASSERT_TRUE(loads_whole(view));
     EXPECT_EQ(view.records[0].balance, money::yuan(110));
   }
+}
+
+// Where a lock holds on one machine only (some network file systems give such locks), a copy on
+// another machine may put its own new file under the fixed name while this one writes its own;
+// this copy then fails its change rather than put the other's file in place, and leaves that
+// file alone. The first fsync, of the new file, is held up while the other file is put there.
+TEST(CommitUnderALockThatDoesNotHold, NeverPutsAnotherCopysNewFileInPlace) {
+  sandbox box;
+  sandbox logs;
+  prepare(box);
+  run_options options = traced_options();
+  options.wrapper.insert(options.wrapper.end(), {"-o", logs.path("trace"), "-e", "trace=fsync",
+                                                 "-e", "inject=fsync:delay_enter=1500000:when=1"});
+  const operation& deposit = kOperations[0];
+  run_result r;
+  std::thread copy([&] { r = run_bank(box, deposit.input, options); });
+  const std::string temp = box.path("account.txt.tmp.locked");
+  bool seen = false;
+  for (int i = 0; i < 4000 && !seen; ++i) {
+    seen = std::filesystem::exists(temp);
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (seen) {
+    std::filesystem::remove(temp);
+    box.write_file("account.txt.tmp.locked", "another copy's new file");
+  }
+  copy.join();
+  if (r.exited && r.err.find("ptrace") != std::string::npos) GTEST_SKIP() << r.err;
+  ASSERT_TRUE(seen) << "the new file was never seen: " << r.out;
+  EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+  EXPECT_TRUE(says_failed(r.out)) << r.out;
+  EXPECT_EQ(r.out.find(deposit.done), std::string::npos) << "reported as done";
+  EXPECT_EQ(box.read_file(kAccountFile), original_file());
+  EXPECT_EQ(box.read_file("account.txt.tmp.locked"), "another copy's new file");
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FileFault, ::testing::ValuesIn(kOperations),

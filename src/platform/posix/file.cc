@@ -120,6 +120,12 @@ bool keep_owner(int fd, const struct stat& made, const struct stat& old) {
   return old.st_uid == made.st_uid;
 }
 
+// True when the name `path` still holds the file whose status is `st`.
+bool same_file_at(const char* path, const struct stat& st) {
+  struct stat now;
+  return ::lstat(path, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
 // Makes a new file at `path` (mode 0600 less the umask, as mkostemp's), never opening one that
 // is there: a file a killed copy left there is removed first, a link itself and not what it
 // names.
@@ -264,9 +270,9 @@ io_status replace_file(const char* path, std::string_view bytes, temp_naming nam
     fd = ::mkostemp(temp.data(), O_CLOEXEC);
   }
   if (fd < 0) return failure(io_status::cannot_open);
+  struct stat made;
   {
     file out(fd);
-    struct stat made;
     if (::fstat(fd, &made) != 0 || (existed && !keep_owner(fd, made, old))) {
       io_status refused = failure(io_status::cannot_open);
       ::unlink(temp.c_str());
@@ -281,6 +287,12 @@ io_status replace_file(const char* path, std::string_view bytes, temp_naming nam
       ::unlink(temp.c_str());
       return failed;
     }
+  }
+  // Some network file systems give a lock that holds on one machine only; a copy on another
+  // may then have put its own new file under the fixed name meanwhile. Only the file this process
+  // wrote takes the old one's place.
+  if (naming == temp_naming::locked && !same_file_at(temp.c_str(), made)) {
+    return io_status::failed(io_status::write_failed, EEXIST);
   }
   if (::rename(temp.c_str(), path) != 0) {
     io_status failed = failure(io_status::write_failed);
