@@ -19,10 +19,23 @@ std::string line_of(const std::string& number, const std::string& balance) {
   return in_platform_lines("\n" + number + " name id " + kVerifier123456 + " " + balance + "\n");
 }
 
-bank::commit_result deposit_one_yuan(bank::account_table& table, bank::account_ref& who) {
+bank::commit_result commit_for(bank::account_table& table, bank::account_ref& who,
+                               const bank::account_change& change) {
   bank::signals_held held;
   bank::commit_scope scope{held, {}, {}};
-  return bank::commit(table, who, bank::account_change::deposit_of(bank::money::yuan(1)), scope);
+  return bank::commit(table, who, change, scope);
+}
+
+bank::commit_result deposit_one_yuan(bank::account_table& table, bank::account_ref& who) {
+  return commit_for(table, who, bank::account_change::deposit_of(bank::money::yuan(1)));
+}
+
+// The change for the record that a login with `number` and 123456 finds in the table.
+bank::commit_result commit_of(bank::account_table& table, const std::string& number,
+                              const bank::account_change& change) {
+  std::optional<bank::account_ref> who = bank::find_login(table, number, 123456);
+  if (!who) return {bank::commit_result::account_gone, {}, {}};
+  return commit_for(table, *who, change);
 }
 
 // The balance of `number` in the file, as a fresh load reads it.
@@ -107,15 +120,6 @@ std::vector<std::string> records_in_file(bool& as_a_save_writes_it) {
   }
   as_a_save_writes_it = bank::save_accounts(table).ok() && read_file("account.txt") == before;
   return records;
-}
-
-bank::commit_result commit_of(bank::account_table& table, const std::string& number,
-                              const bank::account_change& change) {
-  std::optional<bank::account_ref> who = bank::find_login(table, number, 123456);
-  if (!who) return {bank::commit_result::account_gone, {}, {}};
-  bank::signals_held held;
-  bank::commit_scope scope{held, {}, {}};
-  return bank::commit(table, *who, change, scope);
 }
 
 // One copy's changes of every kind one after another, each written by making anew only the text

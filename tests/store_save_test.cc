@@ -144,8 +144,11 @@ TEST_F(StoreTest, CreatedFilesAre0600WhateverTheUmaskAndSaveKeepsTheMode) {
 TEST_F(StoreTest, ReadsLeaveTheAccessTimeAndReadAnotherUsersFile) {
   const std::string before = saved_line("1001");
   write_file("account.txt", before);
-  const timespec long_ago[2] = {{1'000'000'000, 0}, {0, UTIME_OMIT}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, "account.txt", long_ago, 0), 0);
+  // An access time older than the file's last change, which a read would otherwise move on;
+  // the change time itself is left as it is.
+  constexpr time_t kOldAccess = 1'000'000'000;
+  const timespec access_then_change[2] = {{kOldAccess, 0}, {0, UTIME_OMIT}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "account.txt", access_then_change, 0), 0);
   const auto access_time = [] {
     struct stat st {};
     ::stat("account.txt", &st);
@@ -154,7 +157,7 @@ TEST_F(StoreTest, ReadsLeaveTheAccessTimeAndReadAnotherUsersFile) {
   bank::account_table table;
   EXPECT_EQ(load(table), 1);
   EXPECT_EQ(bank::read_whole("account.txt").bytes, before);
-  EXPECT_EQ(access_time(), 1'000'000'000);
+  EXPECT_EQ(access_time(), kOldAccess);
 
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
   ASSERT_EQ(::chmod("account.txt", 0644), 0);

@@ -144,7 +144,7 @@ known_file& last_known_file() {
   return file;
 }
 
-// Loads, changes and rewrites the file; the lock is held.
+// Reads, changes and rewrites the file; the lock is held.
 commit_result change_file(const account_ref& who, const account_change& change,
                           const std::vector<sealed_ahead>& made, temp_naming naming) {
   file_content content = read_whole(kAccountFile);

@@ -279,7 +279,7 @@ io_status replace_file(const char* path, std::string_view bytes, temp_naming nam
       return refused;
     }
     // After the owner: a change of owner takes the set-user-ID and set-group-ID bits away.
-    // mkostemp's 0600 has been through the umask, which may have taken bits off.
+    // The new file's 0600 has been through the umask, which may have taken bits off.
     mode_t mode = existed ? old.st_mode & 07777 : 0600;
     bool mode_set = (made.st_mode & 07777) == mode;
     if ((!mode_set && ::fchmod(fd, mode) != 0) || !write_all(fd, bytes) || ::fsync(fd) != 0) {

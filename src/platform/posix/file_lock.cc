@@ -62,35 +62,18 @@ lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_
 }
 
 void remove_leftovers(std::initializer_list<const char*> prefixes) {
-  auto remove_if_leftover = [&](const char* name) {
-    for (const char* prefix : prefixes) {
-      if (std::string_view(name).starts_with(prefix)) {
-        ::unlink(name);
-        return;
-      }
-    }
-  };
-#ifdef __linux__
-  // The folder's entries straight from the kernel, in a buffer on the stack: this runs in every
-  // commit, and opendir would add a status call and an allocation to it.
-  int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  alignas(struct dirent64) char entries[8192];
-  ssize_t n;
-  while ((n = ::getdents64(folder, entries, sizeof entries)) > 0) {
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
-      remove_if_leftover(entry->d_name);
-      at += entry->d_reclen;
-    }
-  }
-  ::close(folder);
-#else
   DIR* folder = ::opendir(".");
   if (folder == nullptr) return;
-  while (const struct dirent* entry = ::readdir(folder)) remove_if_leftover(entry->d_name);
+  while (const struct dirent* entry = ::readdir(folder)) {
+    std::string_view name = entry->d_name;
+    for (const char* prefix : prefixes) {
+      if (name.starts_with(prefix)) {
+        ::unlink(entry->d_name);
+        break;
+      }
+    }
+  }
   ::closedir(folder);
-#endif
 }
 
 }  // namespace bank
