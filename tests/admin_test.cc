@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e_driver.h"
+#include "journal_support.h"
 #include "screens.h"
 #include "store/account_file.h"
 
@@ -139,6 +140,7 @@ struct admin_case {
   // holds even when the tests run as root.
   std::optional<unsigned> mode = {};
   std::optional<long> file_size_limit = {};
+  bool first_rename_fails = false;  // the first save fails at its rename
 };
 
 void PrintTo(const admin_case& c, std::ostream* os) {
@@ -165,6 +167,7 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
 
   run_options options;
   options.file_size_limit = c.file_size_limit;
+  if (c.first_rename_fails) fail_first_rename(options);
   if (std::optional<std::string> why = posix_only(options)) GTEST_SKIP() << *why;
   if (c.mode && runs_windows_program() && (*c.mode & 0400) == 0) {
     GTEST_SKIP() << "POSIX only: a file that may be written but not read";
@@ -193,6 +196,7 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
   EXPECT_EQ(box.entries(), names);
   std::optional<std::string> file = box.read_file("account.txt");
   if (!c.after) return;
+  EXPECT_TRUE(journal_agrees(box));
   ASSERT_TRUE(file);
   if (c.after->find(kV) == std::string::npos) {
     EXPECT_EQ(*file, program_lines(*c.after));  // byte for byte
@@ -380,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .screen = opening(k1F) + kAskRemove + kWriteFailed + kNotSaved + kPause +
                              kAgainRemove + kAskRemove + kRemoved + kBack,
                    .after = kShort1 + kShort2,
-                   .file_size_limit = static_cast<long>((kShort1 + kShort2).size())}),
+                   .first_rename_fails = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Enquiry and listing: read-only, the first of two equal numbers, two decimals, no password.

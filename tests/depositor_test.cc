@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e_driver.h"
+#include "journal_support.h"
 #include "screens.h"
 #include "store/password.h"
 
@@ -128,6 +129,7 @@ void expect_account_file(const sandbox& box, const std::optional<std::string>& e
     return;
   }
   EXPECT_EQ(box.entries(), std::vector<std::string>{"account.txt"});
+  EXPECT_TRUE(journal_agrees(box));
   std::optional<std::string> content = box.read_file("account.txt");
   ASSERT_TRUE(content);
   masked_file got = mask_verifiers(*content);
@@ -362,19 +364,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A failed save is undone in the table too: the next pass's save, which succeeds, holds only its
-// own deposit. The size limit lets a file with a short balance through but not one with a balance
-// of 19 digits.
+// own deposit. The first save fails at its rename, once its new file and its journal entry were
+// written; the journal voids that entry and agrees with the file after.
 TEST(DepositorFailedSave, IsUndoneInTheTable) {
-  ASSERT_TRUE(init_crypto());
-  password sample = password::in_clear(123456);
-  ASSERT_TRUE(sample.seal());
   const std::string before = "\n1001 zhang 110101 123456.000000 100.000000\n";
   const std::string after = "\n1001 zhang 110101 " + kV + " 110.000000\n";
-  long fits = static_cast<long>(after.size() - kV.size() + sample.verifier()->size());
 
   sandbox box;
   box.write_file("account.txt", before);
-  run_result r = run_bank(box, "1\n1\n1001 123456\n9e12\n1\n10\n2\n0\n0\n", size_limit(fits + 8));
+  run_options options;
+  fail_first_rename(options);
+  if (std::optional<std::string> why = posix_only(options)) GTEST_SKIP() << *why;
+  run_result r = run_bank(box, "1\n1\n1001 123456\n9e12\n1\n10\n2\n0\n0\n", options);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, session({kDepositHeader + deposit_pass(kWriteFailed + kNotSaved) +

@@ -23,6 +23,21 @@
 
 namespace bank::testing {
 
+void fail_first_rename(run_options& options) {
+  options.wrapper = {"strace",
+                     "-f",
+                     "-qq",
+                     "-o",
+                     "/dev/null",
+                     "-e",
+                     "signal=none",
+                     "-e",
+                     "trace=rename",
+                     "-e",
+                     "inject=rename:error=EIO:when=1"};
+  options.env.push_back("ASAN_OPTIONS=detect_leaks=0");  // LeakSanitizer cannot run under ptrace
+}
+
 const char* bank_binary() {
   static const char* const binary = [] {
     const char* set = std::getenv("BANK_BINARY");
@@ -141,13 +156,15 @@ run_result run_bank(const sandbox& box, std::string_view input, const run_option
       std::vector<char*> argv;
       for (const std::string& word : wrapper) argv.push_back(strdup(word.c_str()));
       argv.push_back(strdup(bank_binary()));
+      for (const std::string& arg : options.args) argv.push_back(strdup(arg.c_str()));
       argv.push_back(nullptr);
       execvp(argv[0], argv.data());
       _exit(127);
     }
-    char name[] = "bank";
-    char* argv[] = {name, nullptr};
-    fexecve(program, argv, environ);
+    std::vector<char*> argv = {strdup("bank")};
+    for (const std::string& arg : options.args) argv.push_back(strdup(arg.c_str()));
+    argv.push_back(nullptr);
+    fexecve(program, argv.data(), environ);
     _exit(127);
   }
   close(in_fd);

@@ -23,6 +23,8 @@ struct run_result {
 
 struct run_options {
   int timeout_seconds = 60;
+  // The program's arguments (a command of the journal); none runs the menus.
+  std::vector<std::string> args;
   // Extra settings for the program's environment, "NAME=value".
   std::vector<std::string> env;
   // Limits the size of files the program may write (RLIMIT_FSIZE), when set.
@@ -38,6 +40,11 @@ struct run_options {
   // instead, and takes its program with it only if it is made to).
   std::optional<std::chrono::microseconds> kill_after;
 };
+
+// Makes the program's first rename fail (EIO, injected with strace): a save that fails at its
+// very last step, after its new file and the journal's entry were written. Every file may grow
+// alike, which a file-size limit would not let the journal do.
+void fail_first_rename(run_options& options);
 
 // Runs the bank program in `box` with `input` as its standard input, which then ends. The output
 // of the Windows program has its CR LF line ends folded to LF; nothing else is changed.

@@ -25,7 +25,8 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"login", {"store", "console", "platform", "text"}},
     {"depositor", {"login", "store", "console", "platform", "text"}},
     {"admin", {"login", "store", "console", "platform", "text"}},
-    {"menus", {"depositor", "admin", "login", "store", "console", "platform", "text"}},
+    {"commands", {"store", "console", "platform", "text"}},
+    {"menus", {"commands", "depositor", "admin", "login", "store", "console", "platform", "text"}},
 };
 
 // The project's own includes of a file ("module/file.h"), in order.

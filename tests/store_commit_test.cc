@@ -205,7 +205,8 @@ TEST_F(StoreTest, EveryCommitRemovesTheNewFilesOfAKilledCopy) {
     write_file(bank::locked_temp_name("admin.txt"), "half a verifier");
     ASSERT_TRUE(
         commit_of(table, "1001", bank::account_change::deposit_of(bank::money::yuan(1))).ok());
-    EXPECT_EQ(listing(), (std::vector<std::string>{"account.txt", "account.txt.lock"}));
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{"account.journal", "account.txt", "account.txt.lock"}));
   }
   EXPECT_EQ(balance_in_file("1001"), "4.000000");
 }

@@ -1,4 +1,6 @@
-// The program's entry point: the console on standard input and output, then the main menu.
+// The program's entry point: with arguments, the command they name; without, the console on
+// standard input and output, then the main menu.
+#include "commands/commands.h"
 #include "console/console.h"
 #include "menus/menus.h"
 #include "platform/charset.h"
@@ -7,8 +9,9 @@
 #include "platform/terminal.h"
 #include "store/password.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace bank;
+  if (argc > 1) return run_command_line(argc - 1, argv + 1);
   install_signal_handlers(kAnsiReset);
   take_standard_input_as_bytes();
   input_stream in(0);

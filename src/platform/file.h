@@ -3,6 +3,7 @@
 // the operating system about files.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,10 +46,14 @@ inline constexpr long long kLargestFile = 64LL * 1024 * 1024;
 
 // What a file is opened for.
 enum class open_purpose {
-  read,    // reading
-  append,  // reading and appending, created with exactly mode 0600 (whatever the umask) when
-           // missing; a file that may be appended to but not read is opened for appending alone
-  lock,    // reading and writing, created with exactly mode 0600 when missing: a lock file
+  read,      // reading
+  append,    // reading and appending, created with exactly mode 0600 (whatever the umask) when
+             // missing; a file that may be appended to but not read is opened for appending alone
+  lock,      // reading and writing, created with exactly mode 0600 when missing: a lock file
+  log,       // reading and appending, created with exactly mode 0600 when missing, and of any
+             // size: a journal, which is read as a stream and never whole
+  read_log,  // reading a log, of any size
+  existing_log,  // reading and appending a log that exists, of any size; never made
 };
 
 // An open regular file, or why there is none.
@@ -57,7 +62,8 @@ struct opened_file {
   std::optional<file> f;  // there exactly when the status is done
 };
 
-// Opens `path` provided it is a regular file of at most kLargestFile bytes. A symbolic link
+// Opens `path` provided it is a regular file of at most kLargestFile bytes (of any size for a
+// log). A symbolic link
 // is never followed, the open never waits (a FIFO without a writer), and a FIFO, a device, a
 // folder or a larger file in the file's place is closed again unread and unwritten. The type is
 // checked on the open descriptor, so nothing can be put in the file's place between the check and
@@ -86,6 +92,21 @@ file_content read_whole(const file& f);
 // failure the file is cut back to its old length.
 io_status append_durably(const file& f, std::string_view bytes);
 
+// Writes `bytes` at the end of a log in one write and flushes its data to the disk (fdatasync:
+// the bytes and the length that reading them back needs, not the file's times). On any failure
+// the file is cut back to its old length.
+io_status append_data_durably(const file& f, std::string_view bytes);
+
+// The length of the open file; nothing when it cannot be told.
+std::optional<long long> size_of(const file& f);
+
+// Reads up to `size` bytes at `offset` of the open file, whatever its position: the count read,
+// 0 at the end, -1 on an error.
+long long read_at(const file& f, long long offset, char* into, std::size_t size);
+
+// Cuts the open file to `size` bytes and flushes that to the disk; false when it could not.
+bool cut_to(const file& f, long long size);
+
 // Replaces the file at `path` with `bytes` so that a crash at any moment leaves the old file or
 // the new one, whole: a new file in the same folder is written, flushed, renamed over the old
 // one, and the folder is flushed. The new file keeps the old one's mode, owner and group (a new
@@ -103,8 +124,13 @@ enum class temp_naming {
   // reading the folder.
   locked,
 };
+//
+// `before_rename`, when given, is called once the new file is written and flushed, every check
+// passed, just before it takes the old one's place: a journal's entry is written ahead there.
+// When it fails, nothing is replaced and its status is the result.
 io_status replace_file(const char* path, std::string_view bytes,
-                       temp_naming naming = temp_naming::unique);
+                       temp_naming naming = temp_naming::unique,
+                       const std::function<io_status()>& before_rename = {});
 
 // The name of the new file that replace_file writes beside `path` under the folder's lock.
 std::string locked_temp_name(const char* path);

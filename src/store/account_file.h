@@ -2,6 +2,7 @@
 // record and counting its records. Silent: each gives back what happened, and the screens say it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ load_result load_accounts_from(std::string_view bytes, account_table& table);
 // write_failed, and nothing is written). When it fails, the old file is as it was.
 io_status save_accounts(account_table& table);
 
+// The full-rewrite form of the table's records, then its kept rest: what a save writes, but with
+// a clear password written as its decimal number (a save gives it a verifier first).
+std::string rewrite_form(const account_table& table);
+
 // The text a save wrote, and where each record's text begins in it, so that a later save of the
 // same table with one record changed can keep the others' text as it is.
 struct saved_text {
@@ -38,24 +43,31 @@ struct saved_text {
   std::vector<std::size_t> starts;  // one per record, then where the kept rest begins
 };
 
+// What a save calls with the new file's bytes once they are written and flushed, every check
+// passed, just before the new file takes the old one's place; when it fails, nothing is
+// replaced.
+using before_replace = std::function<io_status(std::string_view new_bytes)>;
+
 // The same, naming the new file by `naming` and giving the text written in `written` when it
 // succeeds.
-io_status save_accounts(account_table& table, saved_text& written, temp_naming naming);
+io_status save_accounts(account_table& table, saved_text& written, temp_naming naming,
+                        const before_replace& ahead = {});
 
 // Saves `table`, which is the table that `written` was saved from but for the record at
 // `position`: changed in place, or taken out when `removed`. Only that record's text is made
 // anew. When it succeeds, `written` is the new text; when it fails, the old file is as it was
 // and so is `written`.
 io_status save_one_change(account_table& table, int position, bool removed, saved_text& written,
-                          temp_naming naming);
+                          temp_naming naming, const before_replace& ahead = {});
 
 // Opens the account file for appending, creating it (mode 0600) when missing; nothing when it
 // cannot be opened or is no regular file.
 opened_file open_account_file_for_append();
 
 // Appends one record in the append form, in one write, flushed to the disk; its clear password
-// gets its verifier first. When it fails, the file is at its old length.
-io_status append_account(const file& f, account& record);
+// gets its verifier first. When it fails, the file is at its old length. `ahead`, when given, is
+// called with the bytes to be appended just before they are; when it fails, nothing is.
+io_status append_account(const file& f, account& record, const before_replace& ahead = {});
 
 // What the open file holds, read from its start.
 struct record_census {
@@ -65,5 +77,8 @@ struct record_census {
 
 // Counts the records of the open file; nothing when it cannot be read.
 std::optional<record_census> count_records(const file& f);
+
+// Counts the records of a file's bytes.
+record_census count_records_in(std::string_view bytes);
 
 }  // namespace bank

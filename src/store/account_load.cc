@@ -100,8 +100,12 @@ load_result load_accounts_from(std::string_view bytes, account_table& table) {
 std::optional<record_census> count_records(const file& f) {
   file_content content = read_whole(f);
   if (!content.status.ok()) return std::nullopt;
+  return count_records_in(content.bytes);
+}
+
+record_census count_records_in(std::string_view bytes) {
   record_census census;
-  scanned counted = scan_records(content.bytes, [&](const account&) {
+  scanned counted = scan_records(bytes, [&](const account&) {
     ++census.readable;
     return true;
   });

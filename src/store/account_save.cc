@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "store/account_file.h"
+#include "store/journal_entry.h"
 #include "store/seal_pool.h"
 #include "text/money.h"
 
@@ -11,8 +12,8 @@ namespace bank {
 namespace {
 
 // The full-rewrite form of one record: a line end, the five fields separated by single
-// spaces, a line end. The record's password is a verifier by now. Line ends are the platform's.
-void put_full(std::string& out, const account& r) {
+// spaces, a line end. The record's password is written as `pass`. Line ends are the platform's.
+void put_full(std::string& out, const account& r, std::string_view pass) {
   out += text_line_end();
   out += r.number.view();
   out += ' ';
@@ -20,10 +21,15 @@ void put_full(std::string& out, const account& r) {
   out += ' ';
   out += r.idcard.view();
   out += ' ';
-  out += *r.pass.verifier();
+  out += pass;
   out += ' ';
   out += six_decimals(r.balance).view();
   out += text_line_end();
+}
+
+// The same for a record whose password is a verifier by now.
+void put_full(std::string& out, const account& r) {
+  put_full(out, r, *r.pass.verifier());
 }
 
 // The append form: one field per line, each after a tab, so that the record stands apart also
@@ -47,12 +53,36 @@ io_status no_verifier() {
 
 }  // namespace
 
+std::string rewrite_form(const account_table& table) {
+  std::string out;
+  for (const account& record : table.records()) {
+    if (record.pass.verifier()) {
+      put_full(out, record);
+    } else {
+      put_full(out, record, password_token(record.pass));
+    }
+  }
+  out += table.kept_rest();
+  return out;
+}
+
 io_status save_accounts(account_table& table) {
   saved_text written;
   return save_accounts(table, written, temp_naming::unique);
 }
 
-io_status save_accounts(account_table& table, saved_text& written, temp_naming naming) {
+namespace {
+
+// Replaces the file with `bytes`, calling `ahead` with them just before.
+io_status replace_with(std::string_view bytes, temp_naming naming, const before_replace& ahead) {
+  if (!ahead) return replace_file(kAccountFile, bytes, naming);
+  return replace_file(kAccountFile, bytes, naming, [&] { return ahead(bytes); });
+}
+
+}  // namespace
+
+io_status save_accounts(account_table& table, saved_text& written, temp_naming naming,
+                        const before_replace& ahead) {
   std::vector<password*> clear;
   for (account& record : table.records()) {
     if (record.pass.clear_value()) clear.push_back(&record.pass);
@@ -67,18 +97,18 @@ io_status save_accounts(account_table& table, saved_text& written, temp_naming n
   }
   text.starts.push_back(text.bytes.size());
   text.bytes += table.kept_rest();
-  io_status io = replace_file(kAccountFile, text.bytes, naming);
+  io_status io = replace_with(text.bytes, naming, ahead);
   if (io.ok()) written = std::move(text);
   return io;
 }
 
 io_status save_one_change(account_table& table, int position, bool removed, saved_text& written,
-                          temp_naming naming) {
+                          temp_naming naming, const before_replace& ahead) {
   // Text of another table than this one: all of it is made anew.
   const std::size_t records = static_cast<std::size_t>(table.size()) + (removed ? 1 : 0);
   if (written.starts.size() != records + 1 || position < 0 ||
       static_cast<std::size_t>(position) >= records) {
-    return save_accounts(table, written, naming);
+    return save_accounts(table, written, naming, ahead);
   }
   if (!removed && !table[position].pass.seal()) return no_verifier();
 
@@ -99,7 +129,7 @@ io_status save_one_change(account_table& table, int position, bool removed, save
   }
   if (removed) text.starts.erase(text.starts.begin() + position);
 
-  io_status io = replace_file(kAccountFile, text.bytes, naming);
+  io_status io = replace_with(text.bytes, naming, ahead);
   if (io.ok()) written = std::move(text);
   return io;
 }
@@ -108,10 +138,13 @@ opened_file open_account_file_for_append() {
   return open_regular(kAccountFile, open_purpose::append);
 }
 
-io_status append_account(const file& f, account& record) {
+io_status append_account(const file& f, account& record, const before_replace& ahead) {
   if (!record.pass.seal()) return no_verifier();
   std::string content;
   put_appended(content, record);
+  if (ahead) {
+    if (io_status io = ahead(content); !io.ok()) return io;
+  }
   return append_durably(f, content);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/account_file.h"
+#include "store/journal_step.h"
 #include "store/seal_pool.h"
 
 namespace bank {
@@ -116,6 +117,15 @@ commit_result refused(commit_result::kind why, io_status io = {}) {
   return {why, io, {}};
 }
 
+// Seals every clear password of the table; false when one could not be sealed.
+bool seal_all_clear(account_table& table) {
+  std::vector<password*> clear;
+  for (account& record : table.records()) {
+    if (record.pass.clear_value()) clear.push_back(&record.pass);
+  }
+  return seal_all(clear);
+}
+
 // The account file as this thread last read or wrote it under the lock, with the table its bytes
 // load into. Loading is most of a commit's own work, and a copy that commits again mostly finds
 // the file as it left it; the same bytes load into the same table, so a load is skipped only
@@ -126,6 +136,7 @@ struct known_file {
   // that such a table holds no clear password for the commit to seal.
   saved_text text;
   bool known = false;
+  std::optional<digest> text_digest;  // of text.bytes, once a commit has wrote them
 
   // The table of `now`'s bytes, loaded only when they are not the ones known.
   account_table& load(std::string&& now) {
@@ -133,6 +144,7 @@ struct known_file {
       load_accounts_from(now, table);
       text.bytes = std::move(now);
       text.starts.clear();
+      text_digest.reset();
       known = true;
     }
     return table;
@@ -142,6 +154,36 @@ struct known_file {
 known_file& last_known_file() {
   thread_local known_file file;
   return file;
+}
+
+// The journal's entries of a change: the verifiers a save makes for clear passwords of the file
+// as found (at `clear`, its positions that held one), then the change itself, at `position` of
+// the file as found. `now` is the table as it is to be saved; `before` the record as found.
+void journal_change(journal_step& journal, const std::vector<int>& clear, int position,
+                    const account_change& change, const account_table& now, const account& before,
+                    const account& after) {
+  const bool removed = change.what == account_change::close;
+  for (int i : clear) {
+    if (i == position && (removed || change.what == account_change::set_password)) continue;
+    journal.add_seal(i, now[removed && i > position ? i - 1 : i]);
+  }
+  switch (change.what) {
+    case account_change::deposit:
+      journal.add_change(entry_kind::deposit, position, after, change.amount);
+      break;
+    case account_change::withdraw:
+      journal.add_change(entry_kind::withdrawal, position, after, change.amount);
+      break;
+    case account_change::set_password:
+      journal.add_change(entry_kind::password_change, position, now[position]);
+      break;
+    case account_change::set_holder:
+      journal.add_change(entry_kind::holder_change, position, after);
+      break;
+    case account_change::close:
+      journal.add_change(entry_kind::closing, position, before);
+      break;
+  }
 }
 
 // Reads, changes and rewrites the file; the lock is held.
@@ -160,6 +202,18 @@ commit_result change_file(const account_ref& who, const account_change& change,
   account after = now[*position];
   commit_result::kind verdict = apply(after, change);
   if (verdict != commit_result::done) return refused(verdict);
+
+  // The journal, read before anything changes, and what it lacks of the file as found.
+  io_status journal_failed;
+  std::optional<journal_step> journal =
+      journal_step::begin(known.text.bytes, known.text_digest, journal_failed);
+  if (!journal) return refused(commit_result::not_saved, journal_failed);
+  std::vector<int> clear;
+  for (int i = 0; i < now.size(); ++i) {
+    if (now[i].pass.clear_value()) clear.push_back(i);
+  }
+  const account before = now[*position];
+
   // The table no longer holds what the known text does, until the save has written it.
   known.known = false;
   const bool removed = change.what == account_change::close;
@@ -169,12 +223,32 @@ commit_result change_file(const account_ref& who, const account_change& change,
     now[*position] = after;
   }
   use_sealed_ahead(now, made);
+  // Every verifier the save writes is journaled, so it is made here: one for a record another
+  // program added in the clear meanwhile too.
+  if (!clear.empty() && !seal_all_clear(now)) {
+    return refused(commit_result::not_saved, {io_status::write_failed, ENOMEM});
+  }
+  journal_change(*journal, clear, *position, change, now, before, after);
+
+  // The entries go to the disk before the file is replaced, once every check of the save passed.
+  bool journaled = false;
+  digest written;
+  before_replace write_ahead = [&](std::string_view new_bytes) {
+    written = digest_of(new_bytes);
+    io_status ahead = journal->write_ahead(written);
+    journaled = ahead.ok();
+    return ahead;
+  };
   // Text this copy wrote needs only the changed record's text made anew; that of a file another
   // copy or program wrote, all of it.
   io_status io = known.text.starts.empty()
-                     ? save_accounts(now, known.text, naming)
-                     : save_one_change(now, *position, removed, known.text, naming);
-  if (!io.ok()) return refused(commit_result::not_saved, io);
+                     ? save_accounts(now, known.text, naming, write_ahead)
+                     : save_one_change(now, *position, removed, known.text, naming, write_ahead);
+  if (!io.ok()) {
+    if (journaled) journal->change_not_made();
+    return refused(commit_result::not_saved, io);
+  }
+  known.text_digest = written;
   // A record taken out of a full table leaves room that a load of the new text fills from the
   // kept rest (a file of more than the capacity): the table is then not what the text loads into.
   known.known = !(removed && !now.kept_rest().empty());
@@ -221,12 +295,27 @@ commit_result commit_opening(const account& record, const commit_scope& scope) {
   opened_file opened = open_account_file_for_append();
   if (!opened.f) return refused(commit_result::not_saved, opened.status);
   const file& f = *opened.f;
-  std::optional<record_census> records = count_records(f);
-  if (!records) return refused(commit_result::not_saved, {io_status::cannot_open, errno});
-  if (records->readable >= kCapacity) return refused(commit_result::table_full);
-  if (records->malformed) return refused(commit_result::file_malformed);
-  io_status io = append_account(f, written);
-  if (!io.ok()) return refused(commit_result::not_saved, io);
+  file_content found = read_whole(f);
+  if (!found.status.ok()) return refused(commit_result::not_saved, found.status);
+  record_census records = count_records_in(found.bytes);
+  if (records.readable >= kCapacity) return refused(commit_result::table_full);
+  if (records.malformed) return refused(commit_result::file_malformed);
+
+  // The journal's entries go to the disk before the record is appended.
+  io_status journal_failed;
+  std::optional<journal_step> journal = journal_step::begin(found.bytes, {}, journal_failed);
+  if (!journal) return refused(commit_result::not_saved, journal_failed);
+  journal->add_change(entry_kind::opening, records.readable, written);
+  bool journaled = false;
+  io_status io = append_account(f, written, [&](std::string_view appended) {
+    io_status ahead = journal->write_ahead(digest_of(found.bytes, appended));
+    journaled = ahead.ok();
+    return ahead;
+  });
+  if (!io.ok()) {
+    if (journaled) journal->change_not_made();
+    return refused(commit_result::not_saved, io);
+  }
   return {commit_result::done, io, written};
 }
 

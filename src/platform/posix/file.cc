@@ -55,7 +55,7 @@ int read_without_access_time(int flags) {
 // symbolic link (ELOOP) rather than follow it; O_NONBLOCK keeps a FIFO without a writer from
 // holding the open; O_NOCTTY keeps a terminal device from becoming the program's own. The type
 // is then read from the descriptor, not from the name, so that the file checked is the file used.
-int open_checked(const char* path, int flags, struct stat& st) {
+int open_checked(const char* path, int flags, struct stat& st, bool any_size = false) {
   flags |= O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(path, flags | read_without_access_time(flags), 0600);
   // Only the file's owner may leave its access time as it was.
@@ -64,7 +64,7 @@ int open_checked(const char* path, int flags, struct stat& st) {
   if (::fstat(fd, &st) != 0) return refuse(fd, errno);
   if (!S_ISREG(st.st_mode)) return refuse(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   // Never read, so never replaced or appended to either: its bytes would be lost.
-  if (too_large(st.st_size)) return refuse(fd, EFBIG);
+  if (!any_size && too_large(st.st_size)) return refuse(fd, EFBIG);
   // O_NONBLOCK stays: it changes nothing on a regular file.
   return fd;
 }
@@ -165,6 +165,17 @@ opened_file open_regular(const char* path, open_purpose purpose) {
       fd = open_or_make(path, O_RDWR, st,
                         [](const char* p, struct stat& s) { return open_checked(p, O_RDWR, s); });
       break;
+    case open_purpose::read_log:
+      fd = open_checked(path, O_RDONLY, st, true);
+      break;
+    case open_purpose::existing_log:
+      fd = open_checked(path, O_RDWR | O_APPEND, st, true);
+      break;
+    case open_purpose::log:
+      fd = open_or_make(path, O_RDWR | O_APPEND, st, [](const char* p, struct stat& s) {
+        return open_checked(p, O_RDWR | O_APPEND, s, true);
+      });
+      break;
   }
   if (fd < 0) return {failure(io_status::cannot_open), std::nullopt};
   return {io_status{}, file(fd)};
@@ -237,6 +248,38 @@ io_status append_durably(const file& f, std::string_view bytes) {
   return failed;
 }
 
+io_status append_data_durably(const file& f, std::string_view bytes) {
+  signals_held held;
+  struct stat st;
+  if (::fstat(f.fd(), &st) != 0) return failure(io_status::write_failed);
+  ssize_t n;
+  do {
+    n = ::write(f.fd(), bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(bytes.size()) && ::fdatasync(f.fd()) == 0) return {};
+  io_status failed = io_status::failed(io_status::write_failed, n < 0 ? errno : ENOSPC);
+  // A part of a line would be taken for the start of the next one: cut the file back.
+  if (::ftruncate(f.fd(), st.st_size) == 0) ::fdatasync(f.fd());
+  return failed;
+}
+
+std::optional<long long> size_of(const file& f) {
+  struct stat st;
+  if (::fstat(f.fd(), &st) != 0) return std::nullopt;
+  return static_cast<long long>(st.st_size);
+}
+
+long long read_at(const file& f, long long offset, char* into, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::pread(f.fd(), into, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+bool cut_to(const file& f, long long size) {
+  return ::ftruncate(f.fd(), static_cast<off_t>(size)) == 0 && ::fdatasync(f.fd()) == 0;
+}
+
 std::string locked_temp_name(const char* path) {
   return std::string(path) + ".tmp.locked";
 }
@@ -245,7 +288,8 @@ void remove_file(const char* path) {
   ::unlink(path);
 }
 
-io_status replace_file(const char* path, std::string_view bytes, temp_naming naming) {
+io_status replace_file(const char* path, std::string_view bytes, temp_naming naming,
+                       const std::function<io_status()>& before_rename) {
   signals_held held;
   // What the name holds now, not followed: whatever is no regular file is never replaced.
   struct stat old;
@@ -293,6 +337,12 @@ io_status replace_file(const char* path, std::string_view bytes, temp_naming nam
   // wrote takes the old one's place.
   if (naming == temp_naming::locked && !same_file_at(temp.c_str(), made)) {
     return io_status::failed(io_status::write_failed, EEXIST);
+  }
+  if (before_rename) {
+    if (io_status ahead = before_rename(); !ahead.ok()) {
+      ::unlink(temp.c_str());
+      return ahead;
+    }
   }
   if (::rename(temp.c_str(), path) != 0) {
     io_status failed = failure(io_status::write_failed);

@@ -204,8 +204,20 @@ opened_file open_regular(const char* path, open_purpose purpose) {
     case open_purpose::lock:
       o = open_plain(wide, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
       break;
+    case open_purpose::log:
+      o = open_plain(wide, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+      break;
+    case open_purpose::read_log:
+      o = open_plain(wide, GENERIC_READ, OPEN_EXISTING);
+      break;
+    case open_purpose::existing_log:
+      o = open_plain(wide, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+      break;
   }
-  o = within_limit(std::move(o));
+  if (purpose != open_purpose::log && purpose != open_purpose::read_log &&
+      purpose != open_purpose::existing_log) {
+    o = within_limit(std::move(o));
+  }
   if (!o.h.valid()) return {failure(io_status::cannot_open, o.error), std::nullopt};
   std::optional<file> f = windows::as_file(std::move(o.h));
   if (!f) return {io_status::failed(io_status::cannot_open, errno), std::nullopt};
@@ -282,6 +294,40 @@ io_status append_durably(const file& f, std::string_view bytes) {
   return failed;
 }
 
+io_status append_data_durably(const file& f, std::string_view bytes) {
+  // Windows flushes a file's data and its metadata alike.
+  return append_durably(f, bytes);
+}
+
+std::optional<long long> size_of(const file& f) {
+  LARGE_INTEGER size;
+  if (::GetFileSizeEx(handle_of(f), &size) == 0) return std::nullopt;
+  return size.QuadPart;
+}
+
+long long read_at(const file& f, long long offset, char* into, std::size_t size) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+  DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  DWORD got = 0;
+  if (::ReadFile(handle_of(f), into, want, &got, &at) == 0) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    set_errno(error);
+    return -1;
+  }
+  return got;
+}
+
+bool cut_to(const file& f, long long size) {
+  FILE_END_OF_FILE_INFO end = {};
+  end.EndOfFile.QuadPart = size;
+  HANDLE h = handle_of(f);
+  return ::SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end) != 0 &&
+         ::FlushFileBuffers(h) != 0;
+}
+
 std::string locked_temp_name(const char* path) {
   return std::string(path) + ".tmp.locked";
 }
@@ -290,7 +336,8 @@ void remove_file(const char* path) {
   ::DeleteFileW(wide_path(path).c_str());
 }
 
-io_status replace_file(const char* path, std::string_view bytes, temp_naming naming) {
+io_status replace_file(const char* path, std::string_view bytes, temp_naming naming,
+                       const std::function<io_status()>& before_rename) {
   signals_held held;
   std::wstring target = wide_path(path);
   if (io_status may = replaceable(target); !may.ok()) return may;
@@ -310,6 +357,12 @@ io_status replace_file(const char* path, std::string_view bytes, temp_naming nam
   if (!written) {
     ::DeleteFileW(temp->name.c_str());
     return failure(io_status::write_failed, error);
+  }
+  if (before_rename) {
+    if (io_status ahead = before_rename(); !ahead.ok()) {
+      ::DeleteFileW(temp->name.c_str());
+      return ahead;
+    }
   }
   error = patiently(true, [&] { return rename_once(temp->name, target); });
   if (error != 0) {

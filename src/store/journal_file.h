@@ -1,0 +1,67 @@
+// The journal file: opened by the rules of the account file but of any size, read as a stream of
+// lines, its end found under the folder's lock, and entries appended durably.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+#include "store/journal_entry.h"
+
+namespace bank {
+
+// Opens the journal for reading and appending, creating it (mode 0600) when missing.
+opened_file open_journal();
+
+// Opens the journal for reading and appending when there is one (cannot_open with ENOENT when
+// there is none).
+opened_file open_existing_journal();
+
+// Opens an existing journal for reading only.
+opened_file open_journal_for_reading();
+
+// The lines of the open journal from its start up to `end`, one at a time, never all at once.
+// A line ends with LF or CR LF; the bytes after the last line end (a line torn by a crash in
+// mid-append) are never given.
+class journal_lines {
+ public:
+  journal_lines(const file& f, long long end);
+  // The next line without its line end; nothing at the end, or when the file cannot be read
+  // (failed() tells).
+  std::optional<std::string_view> next();
+  bool failed() const { return failed_; }
+
+ private:
+  bool fill();
+  const file& f_;
+  long long end_;
+  long long read_ = 0;  // bytes of the file read into the buffer so far
+  std::string buffer_;
+  std::size_t begin_ = 0;  // where the next line begins in the buffer
+  std::size_t used_ = 0;   // the buffer's bytes that hold the file's
+  bool failed_ = false;
+};
+
+// The digest the next entry chains to after `line`: its chain when it is an entry, else the
+// digest of the line itself, so that a damaged line is passed over alike by writer and reader.
+digest chain_after(const std::optional<journal_entry>& entry, std::string_view line);
+
+// What the end of the journal holds, read under the folder's lock.
+struct journal_end {
+  long long size = 0;
+  // Where the entries of the last commit that wrote all of them end. After it come at most a
+  // torn line and the entries of a commit cut short while writing them (the last entry of every
+  // commit has a WRITTEN digest): no reader takes those, and the next commit cuts them off.
+  long long complete = 0;
+  std::string last_line;  // the last line before `complete`, when there is one
+  // The entry it holds (viewing last_line); nothing when the journal is empty or the line is
+  // damaged.
+  std::optional<journal_entry> last;
+  bool empty() const { return complete == 0; }
+};
+
+// Reads the end of the open journal; nothing when it cannot be read.
+std::optional<journal_end> find_journal_end(const file& f);
+
+}  // namespace bank
