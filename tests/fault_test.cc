@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e_driver.h"
+#include "journal_support.h"
 #include "reliability_support.h"
 
 namespace bank::testing {
@@ -26,7 +27,9 @@ namespace {
 struct operation {
   const char* name;
   std::string input;
-  const char* done;  // the line that says the change was made
+  const char* done;    // the line that says the change was made
+  const char* number;  // the account it changes
+  const char* kind;    // the movement its statement shows
 };
 
 void PrintTo(const operation& op, std::ostream* os) {
@@ -36,14 +39,15 @@ void PrintTo(const operation& op, std::ostream* os) {
 const std::string kAdmin = std::string("2\n") + kAdminPassword + "\n";
 
 const operation kOperations[] = {
-    {"Deposit", "1\n1\n1001 123456\n10\n2\n0\n0\n", "存款成功"},
-    {"Withdrawal", "1\n2\n1001 123456\n10\n2\n0\n0\n", "取款成功"},
-    {"PasswordChange", "1\n4\n1001 123456\n654321\n0\n0\n", "修改密码成功"},
+    {"Deposit", "1\n1\n1001 123456\n10\n2\n0\n0\n", "存款成功", "1001", "存款"},
+    {"Withdrawal", "1\n2\n1001 123456\n10\n2\n0\n0\n", "取款成功", "1001", "取款"},
+    {"PasswordChange", "1\n4\n1001 123456\n654321\n0\n0\n", "修改密码成功", "1001", "修改密码"},
     // When the file cannot be opened the answers go to the administrator menu, which refuses
     // each of them as a choice.
-    {"Opening", kAdmin + "1\nN9\nNine\nID9\n777\n50\n0\n0\n", "添加成功"},
-    {"Closing", kAdmin + "2\n1002 123456\n2\n0\n0\n", "删除账户成功"},
-    {"HolderChange", kAdmin + "3\n1002 123456\nNewName\nNewID\n2\n0\n0\n", "修改账户信息成功"},
+    {"Opening", kAdmin + "1\nN9\nNine\nID9\n777\n50\n0\n0\n", "添加成功", "N9", "开户"},
+    {"Closing", kAdmin + "2\n1002 123456\n2\n0\n0\n", "删除账户成功", "1002", "销户"},
+    {"HolderChange", kAdmin + "3\n1002 123456\nNewName\nNewID\n2\n0\n0\n", "修改账户信息成功",
+     "1002", "修改资料"},
 };
 
 const std::string& original_file() {
@@ -54,9 +58,12 @@ const std::string& original_file() {
   return content;
 }
 
+// The folder as earlier changes left it: the account file, the administrator's, and a journal
+// that says the file.
 void prepare(const sandbox& box) {
   box.write_file(kAccountFile, original_file());
   box.write_file("admin.txt", admin_file());
+  start_journal(box);
 }
 
 bool says_failed(const std::string& out) {
@@ -65,6 +72,15 @@ bool says_failed(const std::string& out) {
     if (out.find(line) != std::string::npos) return true;
   }
   return false;
+}
+
+// The journal says the file as it stands, and the account's statement shows the change exactly
+// when it was made.
+void expect_journaled(const sandbox& box, const operation& op, bool made) {
+  EXPECT_TRUE(journal_agrees(box));
+  run_result statement = run_command(box, {"statement", op.number});
+  EXPECT_EQ(statement.out.find(std::string("  ") + op.kind + "  ") != std::string::npos, made)
+      << statement.out;
 }
 
 // The run failed its change as it should: said so, said nothing of success, left the file.
@@ -76,6 +92,7 @@ void expect_refused(const sandbox& box, const run_result& r, const operation& op
   size_t leftovers = 0;
   EXPECT_TRUE(only_program_files(box, &leftovers));
   EXPECT_EQ(leftovers, 0u);
+  expect_journaled(box, op, false);
 }
 
 class FileFault : public ::testing::TestWithParam<operation> {};
@@ -135,8 +152,10 @@ std::vector<traced_call> read_trace(const std::string& path, const std::string& 
   return calls;
 }
 
+// The account file, its new file and the journal, whose entry is written ahead of the file.
 bool on_account_file(const traced_call& c) {
-  return c.signature.find("account.txt") != std::string::npos;
+  return c.signature.find("account.txt") != std::string::npos ||
+         c.signature.find("account.journal") != std::string::npos;
 }
 
 const char* error_for(const std::string& name) {
@@ -259,6 +278,7 @@ TEST_P(FileFault, EachFailingCallOfTheSaveOrAppendFailsTheChange) {
       EXPECT_FALSE(says_failed(r.out));
       EXPECT_NE(box.read_file(kAccountFile), original_file());
       EXPECT_TRUE(loads_whole(load_view(box)));
+      expect_journaled(box, op, true);
     }
   }
 }
@@ -293,6 +313,8 @@ TEST_P(FileFault, AKillBeforeEachCallOfTheSaveOrAppendLeavesTheOldFileOrTheNew) 
     } else {
       EXPECT_EQ(box.read_file(kAccountFile), original_file());
     }
+    // At once, with no other run in between: a commit cut short is no fault.
+    expect_journaled(box, op, t.committed);
   }
 }
 

@@ -206,7 +206,7 @@ commit_result change_file(const account_ref& who, const account_change& change,
   // The journal, read before anything changes, and what it lacks of the file as found.
   io_status journal_failed;
   std::optional<journal_step> journal =
-      journal_step::begin(known.text.bytes, known.text_digest, journal_failed);
+      journal_step::begin(known.text.bytes, known.text_digest, naming, journal_failed);
   if (!journal) return refused(commit_result::not_saved, journal_failed);
   std::vector<int> clear;
   for (int i = 0; i < now.size(); ++i) {
@@ -303,7 +303,8 @@ commit_result commit_opening(const account& record, const commit_scope& scope) {
 
   // The journal's entries go to the disk before the record is appended.
   io_status journal_failed;
-  std::optional<journal_step> journal = journal_step::begin(found.bytes, {}, journal_failed);
+  std::optional<journal_step> journal =
+      journal_step::begin(found.bytes, {}, naming_under(*lock.lock), journal_failed);
   if (!journal) return refused(commit_result::not_saved, journal_failed);
   journal->add_change(entry_kind::opening, records.readable, written);
   bool journaled = false;

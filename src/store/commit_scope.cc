@@ -5,6 +5,7 @@
 
 #include "store/account_file.h"
 #include "store/credential.h"
+#include "store/journal_entry.h"
 
 namespace bank {
 
@@ -17,11 +18,12 @@ namespace {
 void remove_killed_copies_files() {
   static std::atomic<bool> swept{false};
   if (!swept.exchange(true)) {
-    remove_leftovers({"account.txt.tmp.", "admin.txt.tmp."});
+    remove_leftovers({"account.txt.tmp.", "admin.txt.tmp.", "account.journal.tmp."});
     return;
   }
   remove_file(locked_temp_name(kAccountFile).c_str());
   remove_file(locked_temp_name(kAdminFile).c_str());
+  remove_file(locked_temp_name(kJournalFile).c_str());
 }
 
 }  // namespace

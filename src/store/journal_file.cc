@@ -1,6 +1,8 @@
 // Reading and finding the end of the journal.
 #include "store/journal_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace bank {
@@ -32,6 +34,10 @@ journal_lines::journal_lines(const file& f, long long end) : f_(f), end_(end) {}
 
 bool journal_lines::fill() {
   if (read_ >= end_) return false;
+  if (static_cast<long long>(used_ - begin_) > kLongestEntry) {
+    failed_ = true;
+    return false;
+  }
   // Keep the start of an unfinished line, and make room after it.
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, used_ - begin_);
@@ -85,7 +91,10 @@ std::optional<journal_end> find_journal_end(const file& f) {
     while (got < tail.size()) {
       long long n =
           read_at(f, from + static_cast<long long>(got), tail.data() + got, tail.size() - got);
-      if (n <= 0) return std::nullopt;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;  // the journal was cut meanwhile
+        return std::nullopt;
+      }
       got += static_cast<std::size_t>(n);
     }
     // Lines end at each LF; what follows the last one is a torn line.
@@ -107,7 +116,11 @@ std::optional<journal_end> find_journal_end(const file& f) {
       line_end = start - 1;
     }
     if (from == 0) return end;  // no commit's last entry at all: nothing is complete
-    window *= 2;
+    if (window >= kLongestTail) {
+      errno = EFBIG;
+      return std::nullopt;
+    }
+    window = std::min(window * 2, kLongestTail);
   }
 }
 

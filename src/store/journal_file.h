@@ -11,6 +11,14 @@
 
 namespace bank {
 
+// The longest line the program writes: the kept rest of a file of the largest size, each byte
+// escaped as three. A longer one is no entry, and a reader passes over it without holding it.
+inline constexpr long long kLongestEntry = 3 * kLargestFile + 4096;
+
+// The longest end of a journal after its last complete commit that is taken for a commit cut
+// short (its entries, then a torn line); a journal whose end is longer is refused, not read.
+inline constexpr long long kLongestTail = kLongestEntry + kLargestFile;
+
 // Opens the journal for reading and appending, creating it (mode 0600) when missing.
 opened_file open_journal();
 
@@ -27,8 +35,8 @@ opened_file open_journal_for_reading();
 class journal_lines {
  public:
   journal_lines(const file& f, long long end);
-  // The next line without its line end; nothing at the end, or when the file cannot be read
-  // (failed() tells).
+  // The next line without its line end; nothing at the end, or when the file cannot be read or
+  // holds a line longer than kLongestEntry (failed() tells).
   std::optional<std::string_view> next();
   bool failed() const { return failed_; }
 
@@ -61,7 +69,8 @@ struct journal_end {
   bool empty() const { return complete == 0; }
 };
 
-// Reads the end of the open journal; nothing when it cannot be read.
+// Reads the end of the open journal; nothing when it cannot be read, or when more than
+// kLongestTail bytes come after its last complete commit.
 std::optional<journal_end> find_journal_end(const file& f);
 
 }  // namespace bank

@@ -36,7 +36,7 @@ std::optional<replayed> replay_journal(const file& f, long long end,
 
 std::optional<journal_step> journal_step::begin(std::string_view found_bytes,
                                                 const std::optional<digest>& found,
-                                                io_status& failed) {
+                                                temp_naming naming, io_status& failed) {
   // The journal is made with its first entry, so that a change that fails before leaves none.
   opened_file opened = open_existing_journal();
   if (!opened.f && opened.status.sys_error != ENOENT) {
@@ -44,6 +44,7 @@ std::optional<journal_step> journal_step::begin(std::string_view found_bytes,
     return std::nullopt;
   }
   journal_step step;
+  step.naming_ = naming;
   std::optional<journal_end> end = journal_end{};
   if (opened.f) {
     step.journal_ = std::move(opened.f);
@@ -157,36 +158,27 @@ std::string journal_step::format_pending(const std::optional<digest>& written) {
 io_status journal_step::write_ahead(const digest& written) {
   const std::int64_t first = next_;
   const digest chain_before = chain_;
+  const std::int64_t change_before = change_sequence_;
   std::string lines = format_pending(written);
-  const bool making = !journal_;
-  if (making) {
-    opened_file opened = open_journal();
-    if (!opened.f) {
-      next_ = first;
-      chain_ = chain_before;
-      change_sequence_ = 0;
-      return opened.status;
+  io_status io;
+  if (!journal_) {
+    // The first entries make the journal as a save makes a file, so that a crash leaves no
+    // journal or the whole of them, never an empty or a torn one.
+    io = replace_file(kJournalFile, lines, naming_);
+    if (io.ok()) {
+      opened_file opened = open_existing_journal();
+      if (opened.f) journal_ = std::move(opened.f);
     }
-    journal_ = std::move(opened.f);
-  }
-  if (cut_needed_) {
-    if (!cut_to(*journal_, complete_)) {
-      next_ = first;
-      chain_ = chain_before;
-      return io_status::failed(io_status::write_failed, errno);
-    }
+  } else if (cut_needed_ && !cut_to(*journal_, complete_)) {
+    io = io_status::failed(io_status::write_failed, errno);
+  } else {
     cut_needed_ = false;
+    io = append_data_durably(*journal_, lines);
   }
-  io_status io = append_data_durably(*journal_, lines);
   if (!io.ok()) {
     next_ = first;
     chain_ = chain_before;
-    change_sequence_ = 0;
-    // The journal this step made holds nothing: it goes, as if it had not been made.
-    if (making) {
-      journal_.reset();
-      remove_file(kJournalFile);
-    }
+    change_sequence_ = change_before;
   }
   return io;
 }

@@ -19,10 +19,12 @@ namespace bank {
 class journal_step {
  public:
   // Opens the journal (creating it) and reads its end; `found_bytes` is the account file as the
-  // commit read it (empty when it is missing), and `found` their digest when it is known.
-  // Nothing, with `failed` saying why, when the journal cannot be opened or read.
+  // commit read it (empty when it is missing), and `found` their digest when it is known; a
+  // journal made anew is named while it is written by `naming`. Nothing, with `failed` saying
+  // why, when the journal cannot be opened or read.
   static std::optional<journal_step> begin(std::string_view found_bytes,
-                                           const std::optional<digest>& found, io_status& failed);
+                                           const std::optional<digest>& found, temp_naming naming,
+                                           io_status& failed);
 
   // The verifier that a save is to write for the clear password of the record at `position` of
   // the file as found.
@@ -60,7 +62,8 @@ class journal_step {
   std::string format_pending(const std::optional<digest>& written);
 
   std::optional<file> journal_;  // none until the first entry is written
-  long long complete_ = 0;       // where the journal's complete entries end
+  temp_naming naming_ = temp_naming::unique;
+  long long complete_ = 0;  // where the journal's complete entries end
   bool cut_needed_ = false;
   digest found_;
   digest chain_;
