@@ -12,6 +12,7 @@
 
 #include "e2e_driver.h"
 #include "store/account_file.h"
+#include "store/journal_entry.h"
 #include "store/journal_step.h"
 #include "test_support.h"
 
@@ -34,6 +35,39 @@ inline ::testing::AssertionResult journal_agrees(const sandbox& box) {
                                          << r.out << r.err;
   }
   return ::testing::AssertionSuccess();
+}
+
+// The changes the folder's journal holds that stand: every change's entry but those a void
+// names and a last one that a crash kept from the file (the file is still the one it found).
+inline std::size_t standing_changes(const sandbox& box) {
+  std::optional<std::string> journal = box.read_file("account.journal");
+  if (!journal) return 0;
+  std::size_t changes = 0;
+  std::optional<digest> last_found, last_written;
+  bool last_is_change = false;
+  std::size_t at = 0;
+  for (std::size_t end; (end = journal->find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string_view line = std::string_view(*journal).substr(at, end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    std::optional<journal_entry> e = parse_entry(line);
+    if (!e) continue;
+    if (e->kind == entry_kind::void_entry) {
+      --changes;
+      last_is_change = false;
+    } else if (e->is_change()) {
+      ++changes;
+      last_is_change = true;
+      last_found = e->found_file;
+      last_written = e->written_file;
+    } else if (e->kind != entry_kind::seal) {
+      last_is_change = false;
+    }
+  }
+  std::optional<std::string> file = box.read_file(kAccountFile);
+  if (last_is_change && file && last_found == digest_of(*file) && last_found != last_written) {
+    --changes;
+  }
+  return changes;
 }
 
 // Gives the folder a journal that says its account file as it stands, one entry per record, as
