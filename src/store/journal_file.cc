@@ -77,51 +77,88 @@ digest chain_after(const std::optional<journal_entry>& entry, std::string_view l
   return entry ? entry->chain : digest_of(line);
 }
 
+namespace {
+
+// Where the last LF before `before` is, searched back no further than `floor`: its offset, -1
+// when there is none, -2 when the file cannot be read.
+long long last_lf(const file& f, long long before, long long floor) {
+  std::string chunk;
+  while (before > floor) {
+    const long long from = std::max(floor, before - static_cast<long long>(kChunk));
+    chunk.resize(static_cast<std::size_t>(before - from));
+    std::size_t got = 0;
+    while (got < chunk.size()) {
+      long long n =
+          read_at(f, from + static_cast<long long>(got), chunk.data() + got, chunk.size() - got);
+      if (n <= 0) {
+        if (n == 0) errno = EIO;  // the journal was cut meanwhile
+        return -2;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    for (std::size_t i = chunk.size(); i > 0; --i) {
+      if (chunk[i - 1] == '\n') return from + static_cast<long long>(i - 1);
+    }
+    before = from;
+  }
+  return -1;
+}
+
+// The bytes of [from, to) of the file; nothing when they cannot be read.
+std::optional<std::string> bytes_at(const file& f, long long from, long long to) {
+  std::string bytes(static_cast<std::size_t>(to - from), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    long long n =
+        read_at(f, from + static_cast<long long>(got), bytes.data() + got, bytes.size() - got);
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return std::nullopt;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 std::optional<journal_end> find_journal_end(const file& f) {
   std::optional<long long> size = size_of(f);
   if (!size) return std::nullopt;
   journal_end end;
   end.size = *size;
-  // The tail, read backwards in growing windows until a commit's last entry is in it.
-  long long window = 1 << 16;
-  for (;;) {
-    const long long from = std::max(0LL, *size - window);
-    std::string tail(static_cast<std::size_t>(*size - from), '\0');
-    std::size_t got = 0;
-    while (got < tail.size()) {
-      long long n =
-          read_at(f, from + static_cast<long long>(got), tail.data() + got, tail.size() - got);
-      if (n <= 0) {
-        if (n == 0) errno = EIO;  // the journal was cut meanwhile
-        return std::nullopt;
-      }
-      got += static_cast<std::size_t>(n);
+  // Lines are read from the last back, until one is a commit's last entry; what follows it
+  // is a commit cut short, which no reader takes, and no longer than any commit writes.
+  const long long floor = std::max(0LL, *size - kLongestTail);
+  long long line_end = last_lf(f, *size, floor);
+  while (line_end >= 0) {
+    const long long before = last_lf(f, line_end, floor);
+    if (before == -2) return std::nullopt;
+    if (before == -1 && floor > 0) break;  // the line begins further back than that
+    const long long start = before + 1;
+    if (line_end - start > kLongestEntry) {
+      // Longer than any entry: a damaged line, which no commit's step cut short can be.
+      end.complete = line_end + 1;
+      return end;
     }
-    // Lines end at each LF; what follows the last one is a torn line.
-    std::size_t line_end = tail.rfind('\n');
-    while (line_end != std::string::npos) {
-      std::size_t start = line_end == 0 ? std::string::npos : tail.rfind('\n', line_end - 1);
-      if (start == std::string::npos && from > 0) break;  // the line's start is further back
-      start = start == std::string::npos ? 0 : start + 1;
-      std::string_view line = without_cr(std::string_view(tail).substr(start, line_end - start));
-      std::optional<journal_entry> entry = parse_entry(line);
-      // A commit's last entry, or a damaged line, which no commit's step cut short can be.
-      if (!entry || entry->written_file) {
-        end.complete = from + static_cast<long long>(line_end) + 1;
-        end.last_line = line;
-        if (entry) end.last = parse_entry(end.last_line);
-        return end;
-      }
-      if (start == 0) break;
-      line_end = start - 1;
+    std::optional<std::string> line = bytes_at(f, start, line_end);
+    if (!line) return std::nullopt;
+    std::string_view text = without_cr(*line);
+    std::optional<journal_entry> entry = parse_entry(text);
+    // A commit's last entry, or a damaged line, which no commit's step cut short can be.
+    if (!entry || entry->written_file) {
+      end.complete = line_end + 1;
+      end.last_line = text;
+      if (entry) end.last = parse_entry(end.last_line);
+      return end;
     }
-    if (from == 0) return end;  // no commit's last entry at all: nothing is complete
-    if (window >= kLongestTail) {
-      errno = EFBIG;
-      return std::nullopt;
-    }
-    window = std::min(window * 2, kLongestTail);
+    if (start == 0) return end;  // no commit's last entry at all: nothing is complete
+    line_end = before;
   }
+  if (line_end == -2) return std::nullopt;
+  if (floor == 0) return end;  // no line end at all, or no complete commit: nothing is complete
+  errno = EFBIG;
+  return std::nullopt;
 }
 
 }  // namespace bank
