@@ -44,20 +44,33 @@ void put_digest(std::string& out, const digest& d) {
   }
 }
 
+namespace {
+
+// The value of each byte as a lower-case hexadecimal digit, -1 for any other: a check reads
+// three digests on every line of the journal.
+struct hex_table {
+  signed char value[256];
+  constexpr hex_table() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = -1;
+    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<signed char>(c - 'a' + 10);
+  }
+};
+constexpr hex_table kHex;
+
+}  // namespace
+
 std::optional<digest> parse_digest(std::string_view text) {
   if (text.size() != kDigestText) return std::nullopt;
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
   digest d;
+  int bad = 0;
   for (std::size_t i = 0; i < d.bytes.size(); ++i) {
-    int high = nibble(text[2 * i]);
-    int low = nibble(text[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
+    const int high = kHex.value[static_cast<unsigned char>(text[2 * i])];
+    const int low = kHex.value[static_cast<unsigned char>(text[2 * i + 1])];
+    bad |= high | low;
     d.bytes[i] = static_cast<unsigned char>(high << 4 | low);
   }
+  if (bad < 0) return std::nullopt;
   return d;
 }
 

@@ -97,6 +97,23 @@ std::optional<std::optional<digest>> optional_digest(std::string_view field) {
   return d;
 }
 
+// An amount as the journal writes it, "-12.345678": read digit by digit where it has that form
+// and at most 12 whole digits (so that it cannot overflow), else by the decimal syntax.
+std::optional<money> entry_money(std::string_view field) {
+  const bool negative = !field.empty() && field[0] == '-';
+  std::string_view digits = field.substr(negative ? 1 : 0);
+  const std::size_t point = digits.size() >= 8 ? digits.size() - 7 : 0;
+  if (point == 0 || point > 12 || digits[point] != '.') return parse_money(field);
+  std::int64_t micros = 0;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i == point) continue;
+    const unsigned d = static_cast<unsigned char>(digits[i]) - '0';
+    if (d > 9) return std::nullopt;
+    micros = micros * 10 + d;
+  }
+  return money::from_micros(negative ? -micros : micros);
+}
+
 bool escaped(unsigned char c) {
   return c <= ' ' || c == 0x7f || c == '%';
 }
@@ -170,7 +187,7 @@ std::optional<journal_entry> parse_entry(std::string_view line) {
   };
   auto take_money = [&](money& into) {
     std::optional<std::string_view> f = in.next();
-    std::optional<money> m = f ? parse_money(*f) : std::nullopt;
+    std::optional<money> m = f ? entry_money(*f) : std::nullopt;
     if (m) into = *m;
     return m.has_value();
   };

@@ -73,8 +73,16 @@ std::optional<std::string_view> journal_lines::next() {
   }
 }
 
-digest chain_after(const std::optional<journal_entry>& entry, std::string_view line) {
-  return entry ? entry->chain : digest_of(line);
+std::optional<chain_link> link_of(std::string_view line) {
+  if (line.size() <= kDigestText || line[line.size() - kDigestText - 1] != ' ') return std::nullopt;
+  std::optional<digest> chain = parse_digest(line.substr(line.size() - kDigestText));
+  if (!chain) return std::nullopt;
+  return chain_link{line.substr(0, line.size() - kDigestText - 1), *chain};
+}
+
+digest chain_after(std::string_view line) {
+  std::optional<chain_link> link = link_of(line);
+  return link ? link->chain : digest_of(line);
 }
 
 namespace {
@@ -83,8 +91,11 @@ namespace {
 // when there is none, -2 when the file cannot be read.
 long long last_lf(const file& f, long long before, long long floor) {
   std::string chunk;
+  // A line is mostly a few hundred bytes: the first read is small, and the next ones grow.
+  long long step = 4096;
   while (before > floor) {
-    const long long from = std::max(floor, before - static_cast<long long>(kChunk));
+    const long long from = std::max(floor, before - step);
+    step = std::min<long long>(step * 4, kChunk);
     chunk.resize(static_cast<std::size_t>(before - from));
     std::size_t got = 0;
     while (got < chunk.size()) {

@@ -51,9 +51,17 @@ class journal_lines {
   bool failed_ = false;
 };
 
-// The digest the next entry chains to after `line`: its chain when it is an entry, else the
+// The digest the next entry chains to after `line`: the chain the line ends with, else the
 // digest of the line itself, so that a damaged line is passed over alike by writer and reader.
-digest chain_after(const std::optional<journal_entry>& entry, std::string_view line);
+digest chain_after(std::string_view line);
+
+// The chain a line ends with, and the part of it that the chain covers; nothing when it ends
+// with none.
+struct chain_link {
+  std::string_view chained;
+  digest chain;
+};
+std::optional<chain_link> link_of(std::string_view line);
 
 // What the end of the journal holds, read under the folder's lock.
 struct journal_end {

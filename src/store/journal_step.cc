@@ -59,7 +59,7 @@ std::optional<journal_step> journal_step::begin(std::string_view found_bytes,
   step.found_ = found ? *found : digest_of(found_bytes);
   step.time_ = local_time_now();
   if (!end->empty()) {
-    step.chain_ = chain_after(end->last, end->last_line);
+    step.chain_ = chain_after(end->last_line);
     if (end->last) step.next_ = end->last->sequence + 1;
   }
 

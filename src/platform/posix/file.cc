@@ -50,6 +50,12 @@ int read_without_access_time(int flags) {
   return 0;
 }
 
+#ifdef O_NOATIME
+constexpr int O_NOATIME_IF_ANY = O_NOATIME;
+#else
+constexpr int O_NOATIME_IF_ANY = 0;
+#endif
+
 // Opens `path` with `flags` when it is a regular file no larger than kLargestFile, and gives
 // its descriptor, its status in `st`; -1 with the error number otherwise. O_NOFOLLOW refuses a
 // symbolic link (ELOOP) rather than follow it; O_NONBLOCK keeps a FIFO without a writer from
@@ -57,7 +63,9 @@ int read_without_access_time(int flags) {
 // is then read from the descriptor, not from the name, so that the file checked is the file used.
 int open_checked(const char* path, int flags, struct stat& st, bool any_size = false) {
   flags |= O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::open(path, flags | read_without_access_time(flags), 0600);
+  // A journal is read at every commit too, just before it is appended to.
+  const int no_access_time = any_size ? O_NOATIME_IF_ANY : read_without_access_time(flags);
+  int fd = ::open(path, flags | no_access_time, 0600);
   // Only the file's owner may leave its access time as it was.
   if (fd < 0 && errno == EPERM) fd = ::open(path, flags, 0600);
   if (fd < 0) return -1;
