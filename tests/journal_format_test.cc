@@ -254,8 +254,9 @@ TEST(JournalReplay, AClosingInAFileOfMoreRecordsThanATableTakesTheNextFromTheRes
   journal_lines_of j;
   for (int i = 0; i < bank::kCapacity; ++i) found(j, i, "A" + std::to_string(i), money::yuan(1));
   journal_entry& rest = j.add(entry_kind::kept_rest);
-  const std::string extra =
-      "\n2000 x y " + std::string(store_test::kVerifier123456) + " 7.000000\n";
+  std::string extra = "\n2000 x y ";
+  extra += store_test::kVerifier123456;
+  extra += " 7.000000\n";
   rest.rest = j.keep(bank::escape_rest(extra));
   rest.written_file = kFound;
   change(j, entry_kind::closing, 0, "A0", {}, money::yuan(1));

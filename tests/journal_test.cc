@@ -73,7 +73,7 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
     run_result r = run_command(box, wrong);
     EXPECT_EQ(r.status, 2) << wrong[0];
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, help.out) << wrong[0];
+    EXPECT_EQ(lf_lines(r.err), help.out) << wrong[0];
   }
   EXPECT_TRUE(box.entries().empty());
 }
@@ -361,7 +361,7 @@ TEST_P(JournalEdit, IsFoundAndGivesNoRebuiltFile) {
   run_result rebuilt = run_command(box, {"rebuild"});
   EXPECT_EQ(rebuilt.status, 1);
   EXPECT_EQ(rebuilt.out, "");
-  EXPECT_TRUE(rebuilt.err.starts_with(GetParam().finding)) << rebuilt.err;
+  EXPECT_TRUE(lf_lines(rebuilt.err).starts_with(GetParam().finding)) << rebuilt.err;
   EXPECT_EQ(box.read_file(kJournalFile), journal);
   EXPECT_EQ(box.read_file(kAccountFile), file);
 }

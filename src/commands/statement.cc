@@ -23,13 +23,18 @@ struct movement {
 };
 
 std::string signed_amount(money amount) {
+  std::string text;
   if (amount < money()) {
     // The least amount has no opposite; its two decimals are the same with the sign.
     std::optional<money> opposite = money().minus(amount);
-    return opposite ? "-" + std::string(two_decimals(*opposite).view())
-                    : std::string(two_decimals(amount).view());
+    if (!opposite) return std::string(two_decimals(amount).view());
+    text = '-';
+    text += two_decimals(*opposite).view();
+    return text;
   }
-  return "+" + std::string(two_decimals(amount).view());
+  text = '+';
+  text += two_decimals(amount).view();
+  return text;
 }
 
 std::string negated(money amount) {
