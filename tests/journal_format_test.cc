@@ -106,7 +106,7 @@ TEST(JournalEntry, ALineThatIsNoEntryIsRefused) {
       std::string(line).replace(line.find("deposit"), 7, "deposix"),
       std::string(line).replace(line.find(" 0.000001"), 1, "  "),
       std::string(line).replace(line.find(" 3 "), 3, " -3 "),
-      "7 2026-12-25T13:12:33+08:00 void 6 - - " + std::string(32, '0') + " extra",
+      std::string("7 2026-12-25T13:12:33+08:00 void 6 - - ").append(32, '0') + " extra",
   };
   for (const std::string& b : bad) EXPECT_FALSE(bank::parse_entry(b)) << b;
 }
@@ -252,7 +252,11 @@ TEST(JournalReplay, AnEntryThatDoesNotFitWhatCameBeforeIsSaidOnce) {
 
 TEST(JournalReplay, AClosingInAFileOfMoreRecordsThanATableTakesTheNextFromTheRest) {
   journal_lines_of j;
-  for (int i = 0; i < bank::kCapacity; ++i) found(j, i, "A" + std::to_string(i), money::yuan(1));
+  for (int i = 0; i < bank::kCapacity; ++i) {
+    std::string number = "A";
+    number += std::to_string(i);
+    found(j, i, number, money::yuan(1));
+  }
   journal_entry& rest = j.add(entry_kind::kept_rest);
   std::string extra = "\n2000 x y ";
   extra += store_test::kVerifier123456;

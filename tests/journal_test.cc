@@ -3,6 +3,7 @@
 // edits of the file and of the journal; a lost file rebuilt; a journal that cannot be written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -419,20 +420,28 @@ TEST(Rebuild, BringsBackADeletedFile) {
 
 // ---- A journal that cannot be written ---------------------------------------------------------
 
-// A journal that cannot be opened for writing (a folder in its place, or a file the user may not
-// write) fails every change with the failed-save lines, and the account file stays as it was.
+// A journal that cannot be opened for writing (a folder in its place, a file the user may not
+// write), or another user's, fails every change with the failed-save lines, and the account file
+// and the journal stay as they were.
 TEST(JournalUnwritable, FailsTheChange) {
-  for (bool folder : {true, false}) {
-    SCOPED_TRACE(folder ? "a folder" : "a read-only file");
+  enum kind { folder, read_only, another_users };
+  for (kind k : {folder, read_only, another_users}) {
+    SCOPED_TRACE(k == folder ? "a folder" : k == read_only ? "a read-only file" : "another user's");
     sandbox box;
     prepare(box);
     run_options options;
-    if (folder) {
+    if (k == folder) {
       ASSERT_TRUE(std::filesystem::create_directory(box.path(kJournalFile)));
     } else {
       start_journal(box);
-      ASSERT_EQ(chmod(box.path(kJournalFile).c_str(), 0444), 0);
+      ASSERT_EQ(chmod(box.path(kJournalFile).c_str(), k == read_only ? 0444 : 0666), 0);
       run_where_modes_hold(options);
+    }
+    if (k == another_users) {
+      // The folder and the account file are the other user's own; the journal is root's.
+      if (runs_windows_program() || geteuid() != 0) continue;
+      ASSERT_EQ(chown(box.dir().c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(chown(box.path(kAccountFile).c_str(), kNobody, kNobody), 0);
     }
     const std::optional<std::string> journal = box.read_file(kJournalFile);
     run_result r = run_bank(box, "1\n1\n1001 123456\n10\n2\n0\n0\n", options);

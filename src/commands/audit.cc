@@ -4,6 +4,8 @@
 #include "commands/audit.h"
 
 #include <algorithm>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "store/journal_file.h"
@@ -51,7 +53,13 @@ audit audit_journal(journal_moment& moment) {
   if (!moment.journal.f) return a;
   const file& f = *moment.journal.f;
   broken_links broken;
-  std::thread links([&] { broken = find_broken_links(f, moment.complete); });
+  // Where no thread can be had, the links are verified after the entries are read.
+  std::optional<std::thread> links;
+  try {
+    links.emplace([&] { broken = find_broken_links(f, moment.complete); });
+  } catch (const std::system_error&) {
+    links.reset();
+  }
 
   std::vector<line_fault> faults;
   journal_lines lines(f, moment.complete);
@@ -69,7 +77,11 @@ audit audit_journal(journal_moment& moment) {
     sequence = e->sequence;
     if (!a.replay.add(*e)) faults.push_back({a.entries, line_fault::misfit});
   }
-  links.join();
+  if (links) {
+    links->join();
+  } else {
+    broken = find_broken_links(f, moment.complete);
+  }
   if (lines.failed() || broken.failed) return a;
   a.replay.finish(moment.account_digest);
   a.read = true;

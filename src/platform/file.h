@@ -75,6 +75,11 @@ opened_file open_regular(const char* path, open_purpose purpose);
 // others may write it: only then can no one else have changed what it says.
 bool only_this_user_may_write(const file& f);
 
+// True when this process may change the open file as its owner would: it belongs to the user
+// running the program, or the program runs as root. A log is appended to only then, as a file
+// is replaced only then.
+bool may_change_as_owner(const file& f);
+
 // The whole content of a file, or why it could not be read.
 struct file_content {
   io_status status;

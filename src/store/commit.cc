@@ -225,7 +225,7 @@ commit_result change_file(const account_ref& who, const account_change& change,
   use_sealed_ahead(now, made);
   // Every verifier the save writes is journaled, so it is made here: one for a record another
   // program added in the clear meanwhile too.
-  if (!clear.empty() && !seal_all_clear(now)) {
+  if (!seal_all_clear(now)) {
     return refused(commit_result::not_saved, {io_status::write_failed, ENOMEM});
   }
   journal_change(*journal, clear, *position, change, now, before, after);

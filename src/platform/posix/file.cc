@@ -195,6 +195,11 @@ bool only_this_user_may_write(const file& f) {
          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool may_change_as_owner(const file& f) {
+  struct stat st;
+  return ::fstat(f.fd(), &st) == 0 && (st.st_uid == ::geteuid() || ::geteuid() == 0);
+}
+
 namespace {
 
 // Reads the open file from its start; `size` is what fstat said of it.

@@ -230,6 +230,11 @@ bool only_this_user_may_write(const file&) {
   return true;
 }
 
+bool may_change_as_owner(const file&) {
+  // Owners are POSIX's rule here: who may write a file is what the folder passes on to it.
+  return true;
+}
+
 file_content read_whole(const char* path) {
   opened_file opened = open_regular(path, open_purpose::read);
   if (!opened.f) return {opened.status, {}};
