@@ -136,7 +136,7 @@ struct known_file {
   // that such a table holds no clear password for the commit to seal.
   saved_text text;
   bool known = false;
-  std::optional<digest> text_digest;  // of text.bytes, once a commit has wrote them
+  std::optional<digest> text_digest;  // of text.bytes, once a commit has written them
 
   // The table of `now`'s bytes, loaded only when they are not the ones known.
   account_table& load(std::string&& now) {
