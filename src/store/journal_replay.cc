@@ -1,15 +1,27 @@
 // Replaying the journal, and the differences of two tables.
 #include "store/journal_replay.h"
 
+#include <algorithm>
+
 #include "store/account_file.h"
+#include "text/token.h"
 
 namespace bank {
 namespace {
 
+// The password a token of an entry stores: a token of the account file holds no whitespace and
+// no zero byte, which an entry's fields, separated by spaces alone, might.
+std::optional<password> stored_password(std::string_view token) {
+  if (std::any_of(token.begin(), token.end(), [](char c) { return c == '\0' || is_blank(c); })) {
+    return std::nullopt;
+  }
+  return password::from_token(token);
+}
+
 // The record an entry gives in full, when its texts and password can be stored.
 std::optional<account> record_of(const journal_entry& e) {
   account r;
-  std::optional<password> pass = password::from_token(e.password);
+  std::optional<password> pass = stored_password(e.password);
   if (!pass || !r.number.assign(e.number) || !r.name.assign(e.name) || !r.idcard.assign(e.idcard)) {
     return std::nullopt;
   }
@@ -123,7 +135,7 @@ bool journal_replay::apply(const journal_entry& e) {
     case entry_kind::seal: {
       if (!at_record) return false;
       account& r = table_[e.position];
-      std::optional<password> pass = password::from_token(e.password);
+      std::optional<password> pass = stored_password(e.password);
       if (!pass || !pass->verifier()) return false;
       undo_.push_back({undo_step::restore, e.position, r});
       r.pass = *pass;
