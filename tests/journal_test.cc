@@ -76,7 +76,18 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(lf_lines(r.err), help.out) << wrong[0];
   }
+  // An empty folder: no file, no journal. The commands make neither, nor a lock file.
+  run_result check = run_command(box, {"check"});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ(lf_lines(check.err), "账户文件无法读取。\n");
+  run_result statement = run_command(box, {"statement", "1001"});
+  EXPECT_EQ(statement.status, 1);
+  EXPECT_EQ(statement.out, "账户 1001 没有交易记录。\n");
+  run_result rebuilt = run_command(box, {"rebuild"});
+  EXPECT_EQ(rebuilt.status, 2);
+  EXPECT_EQ(lf_lines(rebuilt.err), "交易日志无法读取。\n");
   EXPECT_TRUE(box.entries().empty());
+  EXPECT_FALSE(box.exists("account.txt.lock"));
 }
 
 // ---- Each kind of change ----------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // One consistent moment of the account file and the journal.
 #include "store/journal_moment.h"
 
+#include <cerrno>
+
 #include "platform/file_lock.h"
 #include "store/account_file.h"
 #include "store/commit_scope.h"
@@ -10,8 +12,11 @@ namespace bank {
 
 journal_moment read_journal_moment() {
   // Where no lock can be had (a folder this user may not write), the moment is read without:
-  // the commands only read.
-  lock_attempt lock = lock_exclusively(kLockFile, {});
+  // the commands only read, and make no lock file where no commit has made one.
+  std::optional<lock_attempt> lock;
+  if (open_regular(kLockFile, open_purpose::read).status.sys_error != ENOENT) {
+    lock = lock_exclusively(kLockFile, {});
+  }
   journal_moment moment;
   moment.account = read_whole(kAccountFile);
   if (moment.account.status.ok()) moment.account_digest = digest_of(moment.account.bytes);
