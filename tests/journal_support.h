@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
+#include "console/output.h"
 #include "e2e_driver.h"
 #include "store/account_file.h"
 #include "store/journal_entry.h"
@@ -25,11 +27,28 @@ inline run_result run_command(const sandbox& box, std::vector<std::string> args)
   return run_bank(box, "", options);
 }
 
+// The check run in this process, in the folder: for the Windows program's folders, whose journal
+// the same code reads, so that a test's every commit does not cost a second start under Wine.
+inline run_result check_here(const sandbox& box) {
+  int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (home < 0 || ::chdir(box.dir().c_str()) != 0) std::abort();
+  output_stream out(-1);
+  output_stream err(-1);
+  run_result r;
+  r.status = check_journal(out, err);
+  r.exited = true;
+  r.out = out.take();
+  r.err = err.take();
+  if (::fchdir(home) != 0) std::abort();
+  ::close(home);
+  return r;
+}
+
 // True when the folder has no journal, or `bank check` finds that its journal says the account
 // file as it stands, record by record.
 inline ::testing::AssertionResult journal_agrees(const sandbox& box) {
   if (!box.exists("account.journal")) return ::testing::AssertionSuccess();
-  run_result r = run_command(box, {"check"});
+  run_result r = runs_windows_program() ? check_here(box) : run_command(box, {"check"});
   if (!r.exited || r.status != 0 || r.out.find("交易日志与账户文件一致") == std::string::npos) {
     return ::testing::AssertionFailure() << "bank check: status " << r.status << "\n"
                                          << r.out << r.err;
