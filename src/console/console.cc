@@ -21,7 +21,9 @@ void console::write(std::string_view utf8) {
 }
 
 void console::write_stored(std::string_view bytes) {
-  out_.raw(shown_safely(bytes, !out_.gbk()));
+  // A console window decodes the bytes in its own code page, and shows what it cannot decode or
+  // what would reorder the line safely itself.
+  out_.raw(out_.decodes_stored() ? controls_shown(bytes) : shown_safely(bytes, !out_.gbk()));
 }
 
 template <typename T, typename Parse>

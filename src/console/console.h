@@ -22,7 +22,7 @@ class console {
   // Writes a text without a line end.
   void write(std::string_view utf8);
   // Writes a field's stored bytes, as stored but for those that would act on the terminal
-  // (shown_safely): a name from the file may hold any byte.
+  // (shown_safely, in the output's character set): a name from the file may hold any byte.
   void write_stored(std::string_view bytes);
 
   // Each read first puts everything written on the screen, so a prompt is there before its

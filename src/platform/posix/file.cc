@@ -176,6 +176,12 @@ bool only_this_user_may_write(const file& f) {
          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool may_change_as_its_owner(const file& f) {
+  struct stat st;
+  if (::fstat(f.fd(), &st) != 0) return false;
+  return st.st_uid == ::geteuid() || ::geteuid() == 0;
+}
+
 namespace {
 
 // Reads the open file from its start; `size` is what fstat said of it.
@@ -225,6 +231,9 @@ io_status append_durably(const file& f, std::string_view bytes) {
   signals_held held;
   struct stat st;
   if (::fstat(f.fd(), &st) != 0) return failure(io_status::write_failed);
+  if (would_pass_largest_file(st.st_size, bytes.size())) {
+    return io_status::failed(io_status::write_failed, EFBIG);
+  }
   ssize_t n;
   do {
     n = ::write(f.fd(), bytes.data(), bytes.size());
@@ -258,6 +267,9 @@ io_status replace_file(const char* path, std::string_view bytes, temp_naming nam
     if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return failure(io_status::cannot_open);
   } else if (errno != ENOENT) {
     return failure(io_status::cannot_open);
+  }
+  if (would_pass_largest_file(0, bytes.size())) {
+    return io_status::failed(io_status::write_failed, EFBIG);
   }
 
   std::string temp;
