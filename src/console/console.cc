@@ -32,6 +32,11 @@ std::optional<T> console::read_leading(Parse parse) {
     // Look at the whole token so that a refused one can be dropped whole.
     std::optional<std::string> token = read_token();
     if (!token) return std::nullopt;
+    // A token too long to be held whole is no number, whatever its first digits.
+    if (in_.last_token_too_long()) {
+      line(kNotANumber);
+      continue;
+    }
     if (auto parsed = parse(std::string_view(*token))) {
       // The characters after the number stay in the stream for the next read.
       in_.put_back(token->size() - parsed->used);

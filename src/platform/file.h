@@ -56,7 +56,8 @@ enum class open_purpose {
   read,    // reading
   append,  // reading and appending, created with exactly mode 0600 (whatever the umask) when
            // missing; a file that may be appended to but not read is opened for appending alone
-  lock,    // reading and writing, created with exactly mode 0600 when missing: a lock file
+  lock,    // reading and writing (reading alone where it may not be written: a lock needs no
+           // write), created with exactly mode 0600 when missing: a lock file
 };
 
 // An open regular file, or why there is none.
@@ -70,7 +71,8 @@ struct opened_file {
 // folder or a larger file in the file's place is closed again unread and unwritten. The type is
 // checked on the open descriptor, so nothing can be put in the file's place between the check and
 // the use. Every file the program keeps is opened by this rule, and replace_file checks the
-// file it replaces by it too.
+// file it replaces by it too. A file made by a program run as root in a folder that belongs to
+// another user gets the folder's owner and group, here and in replace_file.
 opened_file open_regular(const char* path, open_purpose purpose);
 
 // True when the open file belongs to the user running the program and neither its group nor
