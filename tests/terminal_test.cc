@@ -62,6 +62,19 @@ using namespace std::chrono_literals;
   }
 }
 
+// The terminal's modes, read through the pty.
+bool line_mode_with_echo(const struct termios& t) {
+  return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
+}
+
+bool hidden_line(const struct termios& t) {
+  return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) == 0;
+}
+
+bool single_key(const struct termios& t) {
+  return (t.c_lflag & (ICANON | ECHO)) == 0;
+}
+
 class terminal_session {
  public:
   // With `as_job`, the program runs under job_shell; otherwise it leads the terminal's session.
@@ -198,9 +211,12 @@ class terminal_session {
 
   // Answers both questions of the administrator's password set-up with `password`; true once
   // the administrator menu asks for a choice.
+  // Each answer is typed once the program has turned the echo off: its prompt is on the screen
+  // just before it does, and what is typed in between is the terminal's to echo.
   bool finish_admin_set_up(const std::string& password) {
+    if (!wait_for_mode(hidden_line)) return false;
     send(password + "\r");
-    if (!expect("请再次输入管理员密码：")) return false;
+    if (!expect("请再次输入管理员密码：") || !wait_for_mode(hidden_line)) return false;
     send(password + "\r");
     return expect("管理员密码设置成功！") && expect("请输入后，按回车键确认：");
   }
@@ -219,18 +235,6 @@ class terminal_session {
   std::string seen_;
   size_t consumed_ = 0;
 };
-
-bool line_mode_with_echo(const struct termios& t) {
-  return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
-}
-
-bool hidden_line(const struct termios& t) {
-  return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) == 0;
-}
-
-bool single_key(const struct termios& t) {
-  return (t.c_lflag & (ICANON | ECHO)) == 0;
-}
 
 const std::string kMainPrompt = "请输入您要选择的操作序号，按回车键确认：";
 const std::string kSubPrompt = "请输入后，按回车键确认：";
