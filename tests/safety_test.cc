@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -235,6 +237,75 @@ TEST(SafetyEnquiry, AnswersFromTheFileAsItStandsAfterTheLogin) {
     EXPECT_NE(r.out.find("按回车键确认:\n" + c.says), std::string::npos) << r.out;
     // The second read is silent.
     EXPECT_EQ(count_of(r.out, kLoadFailed), 0u);
+  }
+}
+
+// A token of 1 MiB at a prompt stands for an answer that cannot be typed: as a text, one too
+// long; as a login's number, no account; at a number prompt, no number, whatever its first
+// digits; as the administrator's password, nothing, so that a set-up with two such answers fails
+// as a mismatch.
+TEST(SafetyInput, ATokenOfOneMebibyteIsNoAnswer) {
+  const std::string digits(1 << 20, '1');
+  const struct {
+    const char* what;
+    std::string input;
+    std::string says;
+  } cases[] = {
+      {"a holder's name", kAdmin + "1\n5001\n" + digits + "\nName\nID\n1\n4\n0\n0\n",
+       "\t输入无效（最多19个字节，不能含控制字符），请重新输入：\n"},
+      {"a login's number", "1\n1\n" + digits + " 123456\n0\n0\n", kNoSuchAccount},
+      {"a menu choice", digits + "\n0\n", kNotANumber},
+      {"the administrator's set-up", "2\n" + digits + "\n" + digits + "\n0\n",
+       "\t两次输入的密码不一致，设置失败！\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sandbox box;
+    box.write_file(kAccountFile, prepared_file());
+    const bool set_up = c.input.starts_with("2\n" + digits);
+    if (!set_up) box.write_file("admin.txt", admin_file());
+    run_result r = run_bank(box, c.input);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out.substr(0, 2000);
+    EXPECT_EQ(count_of(r.out, c.says), 1u) << r.out.substr(0, 4000);
+    EXPECT_EQ(box.read_file(kAccountFile), prepared_file());
+    if (set_up) {
+      EXPECT_FALSE(box.exists("admin.txt"));
+    }
+  }
+}
+
+// Verifiers made for an older file's clear passwords, before the lock: a signal then ends the
+// program and its workers at once, and the file keeps its clear passwords.
+TEST(SafetySealing, ASignalWhileVerifiersAreMadeEndsTheProgramAndItsWorkers) {
+  if (runs_windows_program()) GTEST_SKIP() << "POSIX only: signals";
+  sandbox box;
+  std::string older;
+  for (int i = 0; i < 200; ++i) {
+    older += "\n" + std::to_string(10000 + i) + " Name ID " + std::to_string(100000 + i) +
+             " 10.000000\n";
+  }
+  box.write_file(kAccountFile, older);
+  live_session copy(box);
+  copy.type("1\n1\n10000 100000\n5\n");
+  ASSERT_TRUE(copy.wait_for("请输入要存入的金额")) << copy.output();
+  // Time for the workers to start on the two hundred verifiers, and not to finish them.
+  std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(kill(copy.pid(), SIGTERM), 0);
+  auto sent = std::chrono::steady_clock::now();
+  run_result r = copy.finish(1s);
+  EXPECT_FALSE(r.timed_out || r.exited);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+  EXPECT_EQ(r.out.find("存款成功"), std::string::npos);
+  EXPECT_EQ(box.read_file(kAccountFile), older);
+  // No worker goes on for a program that is gone: none has the folder as its working folder.
+  std::this_thread::sleep_for(200ms);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::filesystem::path cwd = entry.path() / "cwd";
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(cwd, unreadable) == box.dir()) {
+      ADD_FAILURE() << "a worker is still running: " << entry.path();
+    }
   }
 }
 
