@@ -253,7 +253,8 @@ TEST_P(FileFault, EachFailingCallOfTheSaveOrAppendFailsTheChange) {
     SCOPED_TRACE(t.name + " #" + std::to_string(t.index) + " fails: " + t.signature);
     sandbox box;
     prepare(box);
-    run_result r = run_injected(op, box, logs, t, std::string("error=") + error_for(t.name, t.signature));
+    run_result r =
+        run_injected(op, box, logs, t, std::string("error=") + error_for(t.name, t.signature));
     if (!t.after_rename) {
       expect_refused(box, r, op);
     } else {

@@ -217,8 +217,8 @@ TEST(SafetyEnquiry, AnswersFromTheFileAsItStandsAfterTheLogin) {
     std::string says;
   } cases[] = {
       {"password changed", "1\n4\n1001 123456\n654321\n0\n0\n", "1001 123456\n", "\t输入错误\n"},
-      {"password changed, the new one typed", "1\n4\n1001 123456\n654321\n0\n0\n",
-       "1001 654321\n", "\t******  储户的余额为：  ******\n\t100.00\n"},
+      {"password changed, the new one typed", "1\n4\n1001 123456\n654321\n0\n0\n", "1001 654321\n",
+       "\t******  储户的余额为：  ******\n\t100.00\n"},
       {"deposit made", "1\n1\n1001 123456\n10\n2\n0\n0\n", "1001 123456\n",
        "\t******  储户的余额为：  ******\n\t110.00\n"},
       {"account closed", kAdmin + "2\n1001 123456\n2\n0\n0\n", "1001 123456\n", "\t输入错误\n"},

@@ -144,9 +144,11 @@ TEST(StorePassword, TextVerifierMatchesItsTextByteForByte) {
 
 // Verifiers of 123456 made elsewhere with 8 KiB of memory and 16 or 17 passes.
 constexpr const char* kSixteenPasses =
-    "$argon2id$v=19$m=8,t=16,p=1$V1EojxzXyVVvK8gG0o+BaA$bFOyyEdJOMHs2/1lkhW/k0e6gwD3Hy10puE9Ho6f6Fo";
+    "$argon2id$v=19$m=8,t=16,p=1$V1EojxzXyVVvK8gG0o+BaA$bFOyyEdJOMHs2/1lkhW/"
+    "k0e6gwD3Hy10puE9Ho6f6Fo";
 constexpr const char* kSeventeenPasses =
-    "$argon2id$v=19$m=8,t=17,p=1$cgntgi+Iue/1dW5tZ+grSw$I9P6YEDBsbjeIZQShPm1V5Y2FX1Slivmcpk7IooGC1s";
+    "$argon2id$v=19$m=8,t=17,p=1$cgntgi+Iue/"
+    "1dW5tZ+grSw$I9P6YEDBsbjeIZQShPm1V5Y2FX1Slivmcpk7IooGC1s";
 
 // A stored verifier that asks for more than 16 passes or 256 MiB is never tested: it matches no
 // password, its own included, and its record still loads and is written back as it was.
@@ -161,8 +163,8 @@ TEST_F(StoreTest, AVerifierAskingForMoreThanTheBoundsMatchesNothing) {
     EXPECT_FALSE(bank::verifier_within_bounds(beyond)) << beyond;
   }
 
-  const std::string file = in_platform_lines(std::string("\n1001 a b ") + kSeventeenPasses +
-                                             " 5.000000\n");
+  const std::string file =
+      in_platform_lines(std::string("\n1001 a b ") + kSeventeenPasses + " 5.000000\n");
   write_file("account.txt", file);
   bank::account_table table;
   ASSERT_EQ(load(table), 1);

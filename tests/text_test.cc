@@ -43,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                       shown_case{"NoBreakSpaceIsNoControl", "\xc2\xa0", true, "\xc2\xa0"},
                       shown_case{"LoneLeadByteAtTheEnd", "a\xc2", true, "a?"},
                       // Each byte that is not part of a well-formed character is one "?".
-                      shown_case{"LoneCsiByte", "\x9b" "31m", true, "?31m"},
+                      shown_case{"LoneCsiByte",
+                                 "\x9b"
+                                 "31m",
+                                 true, "?31m"},
                       shown_case{"CutCharacter", "\xe4\xb8", true, "??"},
                       shown_case{"CutCharacterBeforeAWholeOne", "\xe4\xb8张", true, "??张"},
                       shown_case{"OverlongSlash", "\xc0\xaf", true, "??"},
@@ -54,17 +57,22 @@ INSTANTIATE_TEST_SUITE_P(
                       shown_case{"Latin1Bytes", "caf\xe9", true, "caf?"},
                       // The direction controls, each one "?": they would reorder the line.
                       shown_case{"RightToLeftOverride", "ab\u202e01", true, "ab?01"},
-                      shown_case{"DirectionControls",
-                                 "\u061c\u200e\u200f\u202a\u202d\u2066\u2069", true,
-                                 "???????"},
+                      shown_case{"DirectionControls", "\u061c\u200e\u200f\u202a\u202d\u2066\u2069",
+                                 true, "???????"},
                       shown_case{"NeighboursOfDirectionControls", "\u200d\u2065\u206a", true,
                                  "\u200d\u2065\u206a"},
                       // On a GBK screen each byte that begins no GBK character is one "?".
                       shown_case{"GbkLoneLeadByte", "\xd5", false, "?"},
                       shown_case{"GbkBadTrailByte", "\xd5\x7f", false, "?^?"},
-                      shown_case{"GbkLeadBeforeADigit", "\xd5" "0", false, "?0"},
+                      shown_case{"GbkLeadBeforeADigit",
+                                 "\xd5"
+                                 "0",
+                                 false, "?0"},
                       shown_case{"GbkSingleHighBytes", "\x80\xff", false, "??"},
-                      shown_case{"GbkCsiByte", "\x9b" "31m", false, "?31m"},
+                      shown_case{"GbkCsiByte",
+                                 "\x9b"
+                                 "31m",
+                                 false, "?31m"},
                       shown_case{"GbkNameKept", "\xd5\xc5\xc8\xfd", false, "\xd5\xc5\xc8\xfd"},
                       shown_case{"ChineseInUtf8", "张三", true, "张三"},
                       // On a GBK screen C2 9B is a character, and C0 bytes are never part of one.

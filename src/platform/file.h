@@ -104,10 +104,11 @@ io_status append_durably(const file& f, std::string_view bytes);
 
 // Replaces the file at `path` with `bytes` so that a crash at any moment leaves the old file or
 // the new one, whole: a new file in the same folder is written, flushed, renamed over the old
-// one, and the folder is flushed. More bytes than kLargestFile are not written (write_failed). The new file keeps the old one's mode, owner and group (a new
-// one gets mode 0600 whatever the umask). Left alone (cannot_open): an existing file that
-// open_regular refuses (a link is never replaced) or that this process may not write, and one
-// that belongs to another user when this process may not give the new file to that user.
+// one, and the folder is flushed. More bytes than kLargestFile are not written (write_failed). The
+// new file keeps the old one's mode, owner and group (a new one gets mode 0600 whatever the umask,
+// and the folder's owner as open_regular says). Left alone (cannot_open): an existing file that
+// open_regular refuses (a link is never replaced) or that this process may not write, and one that
+// belongs to another user when this process may not give the new file to that user.
 //
 // The new file's name depends on `naming`:
 enum class temp_naming {

@@ -59,8 +59,8 @@ io_status append_account(const file& f, account& record);
 
 // What the open file holds, read from its start.
 struct record_census {
-  int readable = 0;        // the records before the first that cannot be read (or all of them)
-  bool malformed = false;  // a record cannot be read: no record after it would ever be loaded
+  int readable = 0;          // the records before the first that cannot be read (or all of them)
+  bool malformed = false;    // a record cannot be read: no record after it would ever be loaded
   bool number_held = false;  // a readable record holds the number asked about
 };
 

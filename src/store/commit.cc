@@ -226,7 +226,8 @@ commit_result commit_opening(const account& record, const commit_scope& scope) {
   if (records->readable >= kCapacity) return refused(commit_result::table_full);
   if (records->malformed) return refused(commit_result::file_malformed);
   // As a save never takes another user's file over, an opening adds nothing to one.
-  if (!may_change_as_its_owner(f)) return refused(commit_result::not_saved, {io_status::cannot_open, EPERM});
+  if (!may_change_as_its_owner(f))
+    return refused(commit_result::not_saved, {io_status::cannot_open, EPERM});
   // One number, one account: a second record of a number would be found by no look-up, and its
   // password would open the first one's money.
   if (records->number_held) return refused(commit_result::number_in_use);
