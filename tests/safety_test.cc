@@ -309,5 +309,29 @@ TEST(SafetySealing, ASignalWhileVerifiersAreMadeEndsTheProgramAndItsWorkers) {
   }
 }
 
+// An older file of clear passwords padded to just under the size limit: the verifiers of its
+// upgrade would take it past the limit, so the deposit fails and says so, and the file stays as
+// it was, loadable by every later run.
+TEST(SafetyLimit, AnUpgradeThatWouldPassTheSizeLimitFailsTheChange) {
+  sandbox box;
+  std::string older;
+  for (int i = 0; i < 200; ++i) {
+    older += "\n" + std::to_string(10000 + i) + " Name ID 123456 10.000000\n";
+  }
+  // What follows the 200th record is kept byte for byte at every rewrite.
+  older += "\n10200 Name ID 123456 10.000000 ";
+  older += std::string(static_cast<std::size_t>(kLargestFile) - older.size() - 100, 'x');
+  const std::string file = program_lines(older);
+  box.write_file(kAccountFile, file);
+  run_result r = run_bank(box, "1\n1\n10000 123456\n5\n2\n0\n0\n");
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  EXPECT_NE(r.out.find(kWriteFailed + kNotSaved), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("存款成功"), std::string::npos);
+  EXPECT_EQ(box.read_file(kAccountFile), file);
+  run_result again = run_bank(box, "1\n3\n10000 123456\n0\n0\n");
+  EXPECT_EQ(count_of(again.out, kLoadFailed), 0u);
+  EXPECT_NE(again.out.find("\t10.00\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace bank::testing
