@@ -31,7 +31,6 @@ class signals_held_from_begin {
   void begin() {
     if (!held_) held_.emplace();
   }
-  bool begun() const { return held_.has_value(); }
 
  private:
   std::optional<signals_held> held_;
