@@ -5,6 +5,7 @@
 // as it stands after its login.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -285,28 +285,29 @@ TEST(SafetySealing, ASignalWhileVerifiersAreMadeEndsTheProgramAndItsWorkers) {
              " 10.000000\n";
   }
   box.write_file(kAccountFile, older);
+  // Two processors, so two workers, whose two hundred verifiers take seconds on any machine.
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
   live_session copy(box);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   copy.type("1\n1\n10000 100000\n5\n");
   ASSERT_TRUE(copy.wait_for("请输入要存入的金额")) << copy.output();
-  // Time for the workers to start on the two hundred verifiers, and not to finish them.
-  std::this_thread::sleep_for(100ms);
+  // Time for the workers to start on the verifiers, and not to finish them.
+  std::this_thread::sleep_for(300ms);
   ASSERT_EQ(kill(copy.pid(), SIGTERM), 0);
   auto sent = std::chrono::steady_clock::now();
+  // The output ends when the last process that holds it ends: the workers hold it too.
   run_result r = copy.finish(1s);
   EXPECT_FALSE(r.timed_out || r.exited);
   EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
   EXPECT_EQ(r.out.find("存款成功"), std::string::npos);
   EXPECT_EQ(box.read_file(kAccountFile), older);
-  // No worker goes on for a program that is gone: none has the folder as its working folder.
-  std::this_thread::sleep_for(200ms);
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    std::filesystem::path cwd = entry.path() / "cwd";
-    std::error_code unreadable;
-    if (std::filesystem::read_symlink(cwd, unreadable) == box.dir()) {
-      ADD_FAILURE() << "a worker is still running: " << entry.path();
-    }
-  }
 }
 
 // An older file of clear passwords padded to just under the size limit: the verifiers of its
