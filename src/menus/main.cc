@@ -6,11 +6,14 @@
 #include "platform/charset.h"
 #include "platform/descriptor.h"
 #include "platform/screen.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "store/password.h"
 
 int main(int argc, char** argv) {
   using namespace bank;
+  // Before anything is typed: no core file may hold a password.
+  forbid_core_files();
   if (argc > 1) return run_command_line(argc - 1, argv + 1);
   install_signal_handlers(kAnsiReset);
   take_standard_input_as_bytes();

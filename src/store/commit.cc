@@ -297,9 +297,15 @@ commit_result commit_opening(const account& record, const commit_scope& scope) {
   const file& f = *opened.f;
   file_content found = read_whole(f);
   if (!found.status.ok()) return refused(commit_result::not_saved, found.status);
-  record_census records = count_records_in(found.bytes);
+  record_census records = count_records_in(found.bytes, written.number.view());
   if (records.readable >= kCapacity) return refused(commit_result::table_full);
   if (records.malformed) return refused(commit_result::file_malformed);
+  // As a save never takes another user's file over, an opening adds nothing to one.
+  if (!may_change_as_its_owner(f))
+    return refused(commit_result::not_saved, {io_status::cannot_open, EPERM});
+  // One number, one account: a second record of a number would be found by no look-up, and its
+  // password would open the first one's money.
+  if (records.number_held) return refused(commit_result::number_in_use);
 
   // The journal's entries go to the disk before the record is appended.
   io_status journal_failed;

@@ -44,7 +44,7 @@ std::optional<journal_step> journal_step::begin(std::string_view found_bytes,
     return std::nullopt;
   }
   // Another user's journal is not added to, as another user's account file is not replaced.
-  if (opened.f && !may_change_as_owner(*opened.f)) {
+  if (opened.f && !may_change_as_its_owner(*opened.f)) {
     failed = io_status::failed(io_status::cannot_open, EPERM);
     return std::nullopt;
   }
