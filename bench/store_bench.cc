@@ -318,7 +318,7 @@ void write_million_entry_journal() {
   std::string out;
   out.reserve(std::size_t{kJournalEntries} * 200);
   bank::digest chain;
-  const bank::digest some_file = bank::digest_of("a file");
+  const bank::digest some_file = bank::file_digest("a file");
   const std::string time = "2026-12-25T13:12:33+08:00";
   std::vector<std::string> verifiers;
   for (int n = 1; n <= kJournalEntries; ++n) {

@@ -83,7 +83,7 @@ inline std::size_t standing_changes(const sandbox& box) {
     }
   }
   std::optional<std::string> file = box.read_file(kAccountFile);
-  if (last_is_change && file && last_found == digest_of(*file) && last_found != last_written) {
+  if (last_is_change && file && last_found == file_digest(*file) && last_found != last_written) {
     --changes;
   }
   return changes;
@@ -97,7 +97,7 @@ inline void start_journal(const sandbox& box) {
   std::string bytes = box.read_file(kAccountFile).value_or("");
   io_status failed;
   std::optional<journal_step> step = journal_step::begin(bytes, {}, temp_naming::unique, failed);
-  bool written = step && step->write_ahead(digest_of(bytes)).ok();
+  bool written = step && step->write_ahead(file_digest(bytes)).ok();
   if (::fchdir(home) != 0) std::abort();
   ::close(home);
   ASSERT_TRUE(written) << "the journal could not be started";

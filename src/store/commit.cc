@@ -234,7 +234,7 @@ commit_result change_file(const account_ref& who, const account_change& change,
   bool journaled = false;
   digest written;
   before_replace write_ahead = [&](std::string_view new_bytes) {
-    written = digest_of(new_bytes);
+    written = file_digest(new_bytes);
     io_status ahead = journal->write_ahead(written);
     journaled = ahead.ok();
     return ahead;
@@ -315,7 +315,7 @@ commit_result commit_opening(const account& record, const commit_scope& scope) {
   journal->add_change(entry_kind::opening, records.readable, written);
   bool journaled = false;
   io_status io = append_account(f, written, [&](std::string_view appended) {
-    io_status ahead = journal->write_ahead(digest_of(found.bytes, appended));
+    io_status ahead = journal->write_ahead(file_digest(found.bytes + std::string(appended)));
     journaled = ahead.ok();
     return ahead;
   });

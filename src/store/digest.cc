@@ -13,15 +13,13 @@ digest digest_of(std::string_view bytes) {
   return d;
 }
 
-digest digest_of(std::string_view first, std::string_view second) {
-  crypto_generichash_state state;
-  crypto_generichash_init(&state, nullptr, 0, sizeof(digest::bytes));
-  crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(first.data()),
-                            first.size());
-  crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(second.data()),
-                            second.size());
+digest file_digest(std::string_view bytes) {
+  // A fixed key: the digest is of the bytes alone, the same for every copy and every reader.
+  static constexpr unsigned char kKey[crypto_shorthash_siphashx24_KEYBYTES] = {};
+  static_assert(sizeof(digest::bytes) == crypto_shorthash_siphashx24_BYTES);
   digest d;
-  crypto_generichash_final(&state, d.bytes.data(), d.bytes.size());
+  crypto_shorthash_siphashx24(d.bytes.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                              bytes.size(), kKey);
   return d;
 }
 

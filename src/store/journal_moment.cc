@@ -19,7 +19,7 @@ journal_moment read_journal_moment() {
   }
   journal_moment moment;
   moment.account = read_whole(kAccountFile);
-  if (moment.account.status.ok()) moment.account_digest = digest_of(moment.account.bytes);
+  if (moment.account.status.ok()) moment.account_digest = file_digest(moment.account.bytes);
   moment.journal = open_journal_for_reading();
   if (moment.journal.f) {
     std::optional<journal_end> end = find_journal_end(*moment.journal.f);

@@ -61,7 +61,7 @@ std::optional<journal_step> journal_step::begin(std::string_view found_bytes,
   }
   step.complete_ = end->complete;
   step.cut_needed_ = end->complete < end->size;
-  step.found_ = found ? *found : digest_of(found_bytes);
+  step.found_ = found ? *found : file_digest(found_bytes);
   step.time_ = local_time_now();
   if (!end->empty()) {
     step.chain_ = chain_after(end->last_line);
