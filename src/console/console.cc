@@ -21,7 +21,7 @@ void console::write(std::string_view utf8) {
 }
 
 void console::write_stored(std::string_view bytes) {
-  out_.raw(shown_safely(bytes, !out_.gbk()));
+  out_.raw(shown_safely(bytes, out_.stored_read_as_utf8()));
 }
 
 template <typename T, typename Parse>

@@ -1,6 +1,7 @@
 // The screen on a Windows console: texts through WriteConsoleW, which shows them right under any
-// code page; clearing and colours through virtual-terminal sequences where the console takes
-// them, else through the console's own calls. A file or a pipe takes bytes, as on POSIX.
+// code page, and stored texts read as code page 936, the page what is typed at a console is kept
+// in; clearing and colours through virtual-terminal sequences where the console takes them,
+// else through the console's own calls. A file or a pipe takes bytes, as on POSIX.
 #include "platform/screen.h"
 
 #include <io.h>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/windows/console_input.h"
 #include "platform/windows/native.h"
 
 namespace bank {
@@ -85,8 +87,8 @@ class windows_console final : public console_window {
       return;
     }
     if (piece.what == screen_piece::stored) {
-      // Typed at this console: bytes of its input code page.
-      pending_ += wide_of(::GetConsoleCP(), piece.bytes);
+      // What is typed at a console is kept in code page 936, whatever the console's pages.
+      pending_ += wide_of(windows::kConsoleTextCodePage, piece.bytes);
       return;
     }
     if (terminal_sequences_) {
