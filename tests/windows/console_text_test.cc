@@ -25,8 +25,15 @@ class ConsoleText : public ::testing::TestWithParam<typed_case> {};
 
 TEST_P(ConsoleText, GivesTheCodePageBytes) {
   const typed_case& c = GetParam();
-  console_text text;
-  EXPECT_EQ(text.bytes_of(c.typed), c.bytes);
+  console_text::converted got = console_text().bytes_of(c.typed);
+  EXPECT_EQ(got.bytes, c.bytes);
+  EXPECT_FALSE(got.ended);
+}
+
+// The bytes of a read, or "END" after them when it ends the input.
+std::string read(console_text& text, std::wstring_view units) {
+  console_text::converted got = text.bytes_of(units);
+  return got.bytes + (got.ended ? "END" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,30 +58,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConsoleTextEnd, CtrlZFirstOnALineEndsTheInput) {
   console_text text;
-  EXPECT_EQ(text.bytes_of(L"1\r\n"), "1\r\n");
-  EXPECT_EQ(text.bytes_of(L"\x1a\r\n"), std::nullopt);
+  EXPECT_EQ(read(text, L"1\r\n"), "1\r\n");
+  EXPECT_EQ(read(text, L"\x1a\r\n"), "END");
   console_text fresh;
-  EXPECT_EQ(fresh.bytes_of(L"\x1a"), std::nullopt);
+  EXPECT_EQ(read(fresh, L"\x1a"), "END");
+  // Lines given in one read: those before the end count, nothing after it.
+  console_text pasted;
+  EXPECT_EQ(read(pasted, L"1\r\n\x1a\r\n2\r\n"), "1\r\nEND");
 }
 
 TEST(ConsoleTextEnd, ALineInSeveralReadsKeepsItsStartAndItsPairs) {
   console_text text;
   // The rest of a long line is not its start: Ctrl-Z there is a character.
-  EXPECT_EQ(text.bytes_of(L"abc"), "abc");
-  EXPECT_EQ(text.bytes_of(L"\x1a\r\n"), "\x1a\r\n");
+  EXPECT_EQ(read(text, L"abc"), "abc");
+  EXPECT_EQ(read(text, L"\x1a\r\n"), "\x1a\r\n");
   // A pair split between two reads is one character.
   std::wstring emoji = L"\U0001F600";
   ASSERT_EQ(emoji.size(), 2u);
-  EXPECT_EQ(text.bytes_of(emoji.substr(0, 1)), "");
-  EXPECT_EQ(text.bytes_of(emoji.substr(1) + L"\r\n"), "\x1a\r\n");
-  EXPECT_EQ(text.bytes_of(L"\x1a\r\n"), std::nullopt);
+  EXPECT_EQ(read(text, emoji.substr(0, 1)), "");
+  EXPECT_EQ(read(text, emoji.substr(1) + L"\r\n"), "\x1a\r\n");
+  EXPECT_EQ(read(text, L"\x1a\r\n"), "END");
 }
 
 // The rules on the texts kept count these bytes: a name of nine Chinese characters and a
 // letter is 19 bytes and kept; of ten, 20 bytes and refused; one with a character the page
 // lacks is refused like one with a control byte.
 TEST(ConsoleTextLimits, CountCodePageBytes) {
-  auto typed = [](const std::wstring& name) { return *console_text().bytes_of(name); };
+  auto typed = [](const std::wstring& name) { return console_text().bytes_of(name).bytes; };
   EXPECT_TRUE(storable_text(typed(L"\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b\u4e5dA")));
   EXPECT_FALSE(
       storable_text(typed(L"\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b\u4e5d\u5341")));
@@ -93,8 +103,8 @@ TEST(ConsoleTextShown, EveryCharacterOfThePageComesBackAsTypedAndNoneIsAControl)
       if (n != 1) continue;
       ASSERT_FALSE(wide[0] < 0x20 || (wide[0] >= 0x7f && wide[0] <= 0x9f))
           << first << " " << second;
-      console_text text;
-      ASSERT_EQ(text.bytes_of({wide, 1}), std::string(bytes, 2)) << first << " " << second;
+      ASSERT_EQ(console_text().bytes_of({wide, 1}).bytes, std::string(bytes, 2))
+          << first << " " << second;
       ++characters;
     }
   }

@@ -35,10 +35,14 @@ void add_character(std::wstring_view character, std::string& out) {
 
 }  // namespace
 
-std::optional<std::string> console_text::bytes_of(std::wstring_view units) {
-  std::string out;
+console_text::converted console_text::bytes_of(std::wstring_view units) {
+  converted result;
+  std::string& out = result.bytes;
   for (wchar_t unit : units) {
-    if (line_start_ && unit == L'\x1a') return std::nullopt;
+    if (line_start_ && unit == L'\x1a') {
+      result.ended = true;
+      return result;
+    }
     line_start_ = unit == L'\n';
     if (high_half_ != 0) {
       const wchar_t pair[2] = {high_half_, unit};
@@ -55,15 +59,16 @@ std::optional<std::string> console_text::bytes_of(std::wstring_view units) {
     }
     add_character({&unit, 1}, out);
   }
-  return out;
+  return result;
 }
 
 long read_console(HANDLE h, char* buf, std::size_t size) {
   // Only standard input is read so, by the one thread that reads the answers.
   static console_text text;
-  static std::string converted;  // bytes of the last read not yet given
-  static std::size_t given = 0;
-  while (given == converted.size()) {
+  static console_text::converted last;  // the bytes of the last read, and whether it ended
+  static std::size_t given = 0;         // how many of them the reader has had
+  while (given == last.bytes.size()) {
+    if (last.ended) return 0;
     wchar_t units[2048];
     DWORD count = 0;
     if (::ReadConsoleW(h, units, sizeof units / sizeof units[0], &count, nullptr) == 0) {
@@ -71,13 +76,11 @@ long read_console(HANDLE h, char* buf, std::size_t size) {
     }
     // A read that Ctrl-C or Ctrl-Break broke off gives nothing; the control handler is ending
     // the program meanwhile, and the next read waits for it.
-    std::optional<std::string> bytes = text.bytes_of({units, count});
-    if (!bytes) return 0;
-    converted = std::move(*bytes);
+    last = text.bytes_of({units, count});
     given = 0;
   }
-  std::size_t n = std::min(size, converted.size() - given);
-  std::memcpy(buf, converted.data() + given, n);
+  std::size_t n = std::min(size, last.bytes.size() - given);
+  std::memcpy(buf, last.bytes.data() + given, n);
   given += n;
   return static_cast<long>(n);
 }

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +24,14 @@ inline constexpr char kNotInCodePage = '\x1a';
 // several reads, and a character outside the basic plane in two halves split between them.
 class console_text {
  public:
-  // The bytes of the units one read gave, or nothing when they end the input: Ctrl-Z (U+001A)
-  // first on a line, as for the system's own programs. Elsewhere Ctrl-Z is a control byte.
-  std::optional<std::string> bytes_of(std::wstring_view units);
+  struct converted {
+    std::string bytes;   // of the units before the end, if any
+    bool ended = false;  // the input ends after them
+  };
+  // The bytes of the units one read gave, up to the end of the input: Ctrl-Z (U+001A) first on
+  // a line, as for the system's own programs, after which nothing counts. Elsewhere Ctrl-Z is
+  // a control byte.
+  converted bytes_of(std::wstring_view units);
 
  private:
   void add(char32_t character, std::string& out) const;

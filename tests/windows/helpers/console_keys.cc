@@ -4,8 +4,9 @@
 //   console_keys.exe PROGRAM.exe KEY...
 // PROGRAM.exe names the one running process whose console gets the keys; each KEY is "ctrl-z",
 // "enter", or a text whose characters are typed one by one.
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cwchar>
