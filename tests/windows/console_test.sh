@@ -18,7 +18,11 @@ emulator=$1 exe=$2 mode=$3 hold_lock=$4 console_keys=$5
 box=$(mktemp -d)
 socket=bank-console-$$
 tmux_() { tmux -L "$socket" "$@"; }
-trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$box"' EXIT
+holder_pid=
+# A holder of the lock still running is let go and waited for.
+trap 'tmux_ kill-server 2>/dev/null || true
+  if [[ -n $holder_pid ]]; then echo end >"$box/holder.release"; wait "$holder_pid"; fi
+  rm -rf "$box"' EXIT
 
 fail() {
   echo "FAIL ($mode): $*" >&2
@@ -197,24 +201,28 @@ echo "ok ($mode): Ctrl-C ends the program and puts the colours back"
 
 [[ $mode == sequences ]] || exit 0
 
-# The lock held by another process (as another copy holds it while it saves), through a FIFO
-# whose line "release" lets it go; the holder then says "taken" once the waiting copy has it.
+# The lock held by another process, as another copy holds it while it saves. release_holder
+# end lets it go; release_holder watch lets it go, and the holder then says "taken" once the
+# waiting copy has it.
 start_holder() {
-  rm -f "$box/holder.in" "$box/holder.out"
-  mkfifo "$box/holder.in"
-  (cd "$box" && exec "$emulator" "$hold_lock" <holder.in >holder.out) &
+  rm -f "$box/holder.release" "$box/holder.out"
+  (cd "$box" && exec "$emulator" "$hold_lock" </dev/null >/dev/null) &
   holder_pid=$!
-  exec 7>"$box/holder.in"
   local i
   for ((i = 0; i < 200; i++)); do
     grep -q held "$box/holder.out" 2>/dev/null && return 0
     sleep 0.1
   done
-  fail "the holder never held the lock: $(cat "$box/holder.out")"
+  fail "the holder never held the lock: $(cat "$box/holder.out" 2>/dev/null)"
+}
+release_holder() {
+  echo "$1" >"$box/holder.release.new" && mv "$box/holder.release.new" "$box/holder.release"
 }
 end_holder() {
-  exec 7>&-
+  [[ -e $box/holder.release ]] || release_holder end
   wait "$holder_pid" || true
+  holder_pid=
+  rm -f "$box/holder.release" "$box/holder.out"
 }
 
 # deposit_waiting: a deposit of 5 into 1001, from the main menu, up to the line that says
@@ -245,7 +253,7 @@ cmp -s "$box/before" "$box/account.txt" || fail "the file changed after Ctrl-C d
 end_holder
 cmp -s "$box/before" "$box/account.txt" || fail "the file changed once the lock was let go"
 leftovers=$(cd "$box" && ls | grep -v -x -e account.txt -e account.txt.lock -e admin.txt \
-  -e before -e expected -e holder.in -e holder.out || true)
+  -e before -e expected || true)
 [[ -z $leftovers ]] || fail "files left behind: $leftovers"
 echo "ok ($mode): Ctrl-C while a deposit waits for another process's lock ends it, nothing changed"
 
@@ -260,7 +268,7 @@ deposit_waiting
   for ((n = 2001; n < 2200; n++)); do printf '%d\tn%d\tid%d\t%d.000000\t1.000000\r\n' $n $n $n $n; done
 } >"$box/rewritten"
 mv "$box/rewritten" "$box/account.txt"
-echo release >&7
+release_holder watch
 for ((i = 0; i < 300; i++)); do
   grep -q taken "$box/holder.out" && break
   sleep 0.01

@@ -1,14 +1,14 @@
 // Holds the account file's lock in the working folder, as another copy of the program does
 // while it saves, for the console test of a change that has to wait for it:
 //   hold_lock.exe
-// Writes "held" once it holds the lock. At the line "release" on its standard input it lets the
-// lock go, writes "taken" as soon as another process holds it (the copy that waited) and ends;
-// at the end of its input it lets the lock go and ends.
+// Writes "held" to the file holder.out once it holds the lock, and lets it go when the file
+// holder.release appears, or after two minutes. When that file says "watch", it then writes
+// "taken" as soon as another process holds the lock (the copy that waited); then it ends.
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -32,28 +32,40 @@ bool held_elsewhere() {
   return !locked;
 }
 
+// Writes the line to holder.out, where the test reads it.
+void say(const char* line) {
+  if (FILE* out = std::fopen("holder.out", "a")) {
+    std::fprintf(out, "%s\n", line);
+    std::fclose(out);
+  }
+}
+
 }  // namespace
 
 int main() {
   std::optional<bank::file_lock> lock = bank::lock_exclusively(bank::kLockFile, {}).lock;
   if (!lock || !lock->held()) {
-    std::puts("no lock");
+    say("no lock");
     return 1;
   }
-  std::puts("held");
-  std::fflush(stdout);
-  std::string line;
-  bool release = std::getline(std::cin, line) && line == "release";
+  say("held");
+  // Never longer than the test may take, whatever becomes of it.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::string release;
+  while (!(std::ifstream("holder.release") >> release)) {
+    if (std::chrono::steady_clock::now() > deadline) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   lock.reset();
-  if (!release) return 0;
+  if (release != "watch") return 0;
   auto start = std::chrono::steady_clock::now();
   while (!held_elsewhere()) {
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) {
-      std::puts("not taken");
+      say("not taken");
       return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  std::puts("taken");
+  say("taken");
   return 0;
 }
