@@ -27,10 +27,11 @@ class output_stream {
   void erase_line();                 // the cursor's line emptied, cursor at its start
   void colours(colour_pair pair);    // the colours of what follows
   void reset();                      // the colours the program found
-  // True when stored bytes are read as UTF-8 where they are shown: neither on a GBK output nor
-  // in a console window, which reads them as GBK.
-  bool stored_read_as_utf8() const { return !gbk_ && !window_; }
+  // True when the program's texts are converted to GBK; the output is UTF-8 otherwise.
+  bool gbk() const { return gbk_; }
   void flush();
+  // True when the output is a console window, which decodes stored bytes itself.
+  bool decodes_stored() const { return window_ != nullptr; }
   // True when the output is a terminal a person reads (not a file, a pipe or memory).
   bool to_terminal() const { return to_terminal_; }
   // Memory streams: everything written so far, as a terminal would get it, which is then
