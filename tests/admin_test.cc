@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "e2e_driver.h"
+#include "platform/disk.h"
 #include "screens.h"
-#include "store/account_file.h"
+#include "store/store.h"
 
 namespace bank::testing {
 namespace {
@@ -145,15 +146,6 @@ void PrintTo(const admin_case& c, std::ostream* os) {
   *os << c.name;
 }
 
-// Runs `body` with the sandbox as the working directory and the store's messages kept aside.
-template <typename Body>
-void in_folder(const sandbox& box, Body body) {
-  std::filesystem::path back = std::filesystem::current_path();
-  std::filesystem::current_path(box.dir());
-  body();
-  std::filesystem::current_path(back);
-}
-
 class AdminTranscript : public ::testing::TestWithParam<admin_case> {};
 
 TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
@@ -201,8 +193,9 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
   }
 
   if (c.sealed.empty()) return;
-  account_table table;
-  in_folder(box, [&] { load_accounts(table); });
+  store accounts(open_disk(box.dir()).d);
+  accounts.load();
+  const account_table& table = accounts.accounts();
   for (const opens& o : c.sealed) {
     ASSERT_LT(o.position, table.size());
     const password& stored = table[o.position].pass;

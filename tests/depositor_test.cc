@@ -14,6 +14,7 @@
 
 #include "e2e_driver.h"
 #include "screens.h"
+#include "store/argon2id.h"
 #include "store/password.h"
 
 namespace bank::testing {

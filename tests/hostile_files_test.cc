@@ -14,9 +14,10 @@
 #include <filesystem>
 
 #include "e2e_driver.h"
+#include "platform/disk.h"
 #include "reliability_support.h"
 #include "screens.h"
-#include "store/credential.h"
+#include "store/store.h"
 
 namespace bank::testing {
 namespace {
@@ -137,22 +138,20 @@ class HostileFile : public ::testing::TestWithParam<hostile_file> {};
 TEST_P(HostileFile, TheStoreNeverReadsWritesOrReplacesIt) {
   hostile_folders f;
   if (!f.make(GetParam(), {kAccountFile, kAdminFile})) GTEST_SKIP() << "cannot be made here";
-  std::filesystem::path home = std::filesystem::current_path();
-  std::filesystem::current_path(f.box.dir());
+  store accounts(open_disk(f.box.dir()).d);
 
-  account_table table;
-  load_result loaded = load_accounts(table);
+  load_result loaded = accounts.load();
   EXPECT_EQ(loaded.status.what, io_status::cannot_open);
-  EXPECT_EQ(table.size(), 0);
-  EXPECT_FALSE(open_account_file_for_append().f);
+  EXPECT_EQ(accounts.accounts().size(), 0);
+  EXPECT_FALSE(accounts.census_for_opening());
+  account_table table;
   table.push_back(stored_record("1002", "Li", "ID1002", money::yuan(5)));
-  EXPECT_EQ(save_accounts(table).what, io_status::cannot_open);
+  EXPECT_EQ(accounts.save(table).what, io_status::cannot_open);
 
-  EXPECT_EQ(load_credential().state, credential::unreadable);
+  EXPECT_EQ(accounts.load_credential().state, credential::unreadable);
   signals_held held;
-  EXPECT_EQ(save_credential("pw", {held, {}, {}}).what, credential_saved::not_written);
+  EXPECT_EQ(accounts.save_credential("pw", {held, {}, {}}).what, credential_saved::not_written);
 
-  std::filesystem::current_path(home);
   f.expect_unchanged();
 }
 
@@ -212,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFile, ::testing::ValuesIn(kHostileFiles),
 TEST(FileSizeLimit, AFileOfExactlyTheLimitIsRead) {
   sandbox box;
   ASSERT_EQ(sparse_file(box.path(kAccountFile), kLargestFile), 0);
-  file_content content = read_whole(box.path(kAccountFile).c_str());
+  file_content content = open_disk(box.dir()).d->read(kAccountFile);
   ASSERT_TRUE(content.status.ok());
   EXPECT_EQ(content.bytes.size(), static_cast<size_t>(kLargestFile));
   EXPECT_TRUE(content.bytes.starts_with(kRecords));

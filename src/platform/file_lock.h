@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
 
 #include "platform/file.h"
@@ -32,14 +31,8 @@ struct lock_attempt {
   std::optional<file_lock> lock;
 };
 
-// Opens (creating it with mode 0600, never following a link) the lock file at `path` and waits
-// for its exclusive lock, however long another copy holds it. `on_long_wait` is called once when
-// the wait has lasted two seconds.
-lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait);
-
-// Removes the temporary files that a copy killed during a save left in the working folder: the
-// names that begin with one of `prefixes`. Call it only under the lock, where no copy can be
-// writing one.
-void remove_leftovers(std::initializer_list<const char*> prefixes);
+// Waits for the exclusive lock of the open lock file, however long another copy holds it.
+// `on_long_wait` is called once when the wait has lasted two seconds. The disk opens the file.
+lock_attempt wait_for_lock(file lock_file, const std::function<void()>& on_long_wait);
 
 }  // namespace bank

@@ -1,4 +1,4 @@
-// Loading the account file into a table, and counting its records without loading them.
+// Loading an account file's bytes into a table, and counting its records without loading them.
 #include <algorithm>
 #include <string>
 
@@ -76,15 +76,6 @@ scanned scan_records(std::string_view text, Take take) {
 
 }  // namespace
 
-load_result load_accounts(account_table& table) {
-  file_content content = read_whole(kAccountFile);
-  if (!content.status.ok()) {
-    table.clear();
-    return {content.status, 0};
-  }
-  return load_accounts_from(content.bytes, table);
-}
-
 load_result load_accounts_from(std::string_view bytes, account_table& table) {
   table.clear();
   scanned loaded = scan_records(bytes, [&](const account& record) {
@@ -97,11 +88,9 @@ load_result load_accounts_from(std::string_view bytes, account_table& table) {
   return {io_status{}, loaded.malformed};
 }
 
-std::optional<record_census> count_records(const file& f) {
-  file_content content = read_whole(f);
-  if (!content.status.ok()) return std::nullopt;
+record_census census_of(std::string_view bytes) {
   record_census census;
-  scanned counted = scan_records(content.bytes, [&](const account&) {
+  scanned counted = scan_records(bytes, [&](const account&) {
     ++census.readable;
     return true;
   });

@@ -1,10 +1,8 @@
-// Rewriting the account file from a table, and appending one record to it.
-#include <cerrno>
+// The text of a rewrite of the account file from a table, and of one record appended to it.
 #include <string>
 #include <vector>
 
 #include "store/account_file.h"
-#include "store/seal_pool.h"
 #include "text/money.h"
 
 namespace bank {
@@ -40,24 +38,9 @@ void put_appended(std::string& out, const account& r) {
   out += text_line_end();
 }
 
-// No verifier could be made: nothing is written.
-io_status no_verifier() {
-  return io_status::failed(io_status::write_failed, ENOMEM);
-}
-
 }  // namespace
 
-io_status save_accounts(account_table& table) {
-  saved_text written;
-  return save_accounts(table, written, temp_naming::unique);
-}
-
-io_status save_accounts(account_table& table, saved_text& written, temp_naming naming) {
-  std::vector<password*> clear;
-  for (account& record : table.records()) {
-    if (record.pass.clear_value()) clear.push_back(&record.pass);
-  }
-  if (!seal_all(clear)) return no_verifier();
+saved_text whole_text(const account_table& table) {
   saved_text text;
   text.bytes.reserve(static_cast<std::size_t>(table.size()) * 192 + table.kept_rest().size());
   text.starts.reserve(static_cast<std::size_t>(table.size()) + 1);
@@ -67,21 +50,17 @@ io_status save_accounts(account_table& table, saved_text& written, temp_naming n
   }
   text.starts.push_back(text.bytes.size());
   text.bytes += table.kept_rest();
-  io_status io = replace_file(kAccountFile, text.bytes, naming);
-  if (io.ok()) written = std::move(text);
-  return io;
+  return text;
 }
 
-io_status save_one_change(account_table& table, int position, bool removed, saved_text& written,
-                          temp_naming naming) {
+saved_text text_with_one_change(const account_table& table, int position, bool removed,
+                                const saved_text& written) {
   // Text of another table than this one: all of it is made anew.
   const std::size_t records = static_cast<std::size_t>(table.size()) + (removed ? 1 : 0);
   if (written.starts.size() != records + 1 || position < 0 ||
       static_cast<std::size_t>(position) >= records) {
-    return save_accounts(table, written, naming);
+    return whole_text(table);
   }
-  if (!removed && !table[position].pass.seal()) return no_verifier();
-
   const auto at = static_cast<std::size_t>(position);
   const std::size_t old_end = written.starts[at + 1];
   std::string_view before = std::string_view(written.bytes).substr(0, written.starts[at]);
@@ -98,21 +77,13 @@ io_status save_one_change(account_table& table, int position, bool removed, save
     text.starts[i] = text.starts[i] - old_end + new_end;
   }
   if (removed) text.starts.erase(text.starts.begin() + position);
-
-  io_status io = replace_file(kAccountFile, text.bytes, naming);
-  if (io.ok()) written = std::move(text);
-  return io;
+  return text;
 }
 
-opened_file open_account_file_for_append() {
-  return open_regular(kAccountFile, open_purpose::append);
-}
-
-io_status append_account(const file& f, account& record) {
-  if (!record.pass.seal()) return no_verifier();
+std::string appended_text(const account& record) {
   std::string content;
   put_appended(content, record);
-  return append_durably(f, content);
+  return content;
 }
 
 }  // namespace bank

@@ -10,19 +10,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "store/text_verifier.h"
+#include "store/argon2id.h"
 #include "text/decimal.h"
 #include "text/token.h"
 
 namespace bank {
 namespace {
-
-static_assert(kVerifierMax + 1 == crypto_pwhash_STRBYTES);
-
-// Two passes over 19 MiB: OWASP's minimum for Argon2id. libsodium writes the parameters into
-// each verifier, so verifiers made with other parameters still test correctly.
-constexpr unsigned long long kPasses = 2;
-constexpr std::size_t kMemory = 19 * 1024 * 1024;
 
 constexpr std::string_view kPrefix = "$argon2id$";
 
@@ -56,21 +49,10 @@ std::optional<canonical_text> canonical_form(float value) {
   return form;
 }
 
-bool hash_into(const char* bytes, std::size_t size, char (&out)[crypto_pwhash_STRBYTES]) {
-  if (!init_crypto()) return false;
-  return crypto_pwhash_str_alg(out, bytes, size, kPasses, kMemory, crypto_pwhash_ALG_ARGON2ID13) ==
-         0;
-}
-
-bool verifies(const char* verifier, const char* bytes, std::size_t size) {
-  if (!init_crypto()) return false;
-  return crypto_pwhash_str_verify(verifier, bytes, size) == 0;
-}
-
 bool value_verifies(const char* verifier, float typed) {
   std::optional<canonical_text> form = canonical_form(typed);
   if (!form) return false;
-  return verifies(verifier, form->bytes, form->size());
+  return argon2id_verify(verifier, form->bytes, form->size());
 }
 
 // The form of a verifier, for a token of the file (which holds no whitespace, so that is not
@@ -81,11 +63,6 @@ bool has_verifier_form(std::string_view token) {
 }
 
 }  // namespace
-
-bool init_crypto() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
 
 password password::in_clear(float value) {
   password p;
@@ -118,13 +95,13 @@ bool password::matches(float typed) const {
 
 bool password::seal() {
   if (!clear_) return true;
-  char made[crypto_pwhash_STRBYTES] = {};
+  char made[kVerifierMax + 1] = {};
   if (std::isnan(value_)) {
     static_assert(sizeof kDummyVerifier <= sizeof made);
     std::memcpy(made, kDummyVerifier, sizeof kDummyVerifier);
   } else {
     canonical_text form = *canonical_form(value_);
-    if (!hash_into(form.bytes, form.size(), made)) return false;
+    if (!argon2id_hash(form.bytes, form.size(), made)) return false;
   }
   std::memcpy(verifier_, made, sizeof made);
   clear_ = false;
@@ -145,16 +122,6 @@ void burn_verify(float typed) {
 
 bool is_verifier(std::string_view token) {
   return std::none_of(token.begin(), token.end(), is_blank) && has_verifier_form(token);
-}
-
-std::optional<std::string> make_text_verifier(std::string_view text) {
-  char made[crypto_pwhash_STRBYTES] = {};
-  if (!hash_into(text.data(), text.size(), made)) return std::nullopt;
-  return std::string(made);
-}
-
-bool text_matches(const std::string& verifier, std::string_view text) {
-  return verifies(verifier.c_str(), text.data(), text.size());
 }
 
 }  // namespace bank

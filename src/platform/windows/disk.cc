@@ -1,7 +1,8 @@
-// Every call of the operating system that the store makes on files, on Windows. A `file` is a
-// descriptor of the C runtime over a Windows handle; every open shares read, write and delete,
-// and none follows a symbolic link or a junction.
-#include "platform/file.h"
+// The disk on Windows: every call of the operating system that the store makes on files. A
+// `file` is a descriptor of the C runtime over a Windows handle; every open shares read, write
+// and delete, and none follows a symbolic link or a junction. The folder is held by its full
+// path, taken when the disk is opened, which every name is put after.
+#include "platform/disk.h"
 
 #include <io.h>
 
@@ -27,6 +28,28 @@ using windows::wide_path;
 io_status failure(io_status::kind k, DWORD error) {
   return io_status::failed(k, set_errno(error));
 }
+
+// The disk's watch, when there is one: asked before each call; what it refuses is the Windows
+// error that stands for the error number it chose.
+struct watcher {
+  disk_watch* watch;
+
+  DWORD before(disk_call call, std::string_view name) const {
+    if (watch == nullptr) return 0;
+    switch (watch->before(call, name)) {
+      case 0:
+        return 0;
+      case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+      case EACCES:
+        return ERROR_ACCESS_DENIED;
+      case ENOSPC:
+        return ERROR_DISK_FULL;
+      default:
+        return ERROR_GEN_FAILURE;
+    }
+  }
+};
 
 // A virus scanner, an indexer or another copy's load may hold the file for a moment: what such
 // a hold refuses is tried again, for up to two seconds.
@@ -59,8 +82,10 @@ struct temporary {
 
 // The new file at `name`, never one that is there: a file a killed copy left there is removed
 // first.
-std::optional<temporary> create_locked_temporary(std::wstring name, DWORD& error) {
+std::optional<temporary> create_locked_temporary(std::wstring name, const watcher& w,
+                                                 std::string_view narrow, DWORD& error) {
   for (int attempt = 0; attempt < 2; ++attempt) {
+    if ((error = w.before(disk_call::open, narrow)) != 0) return std::nullopt;
     handle h(::CreateFileW(name.c_str(), GENERIC_WRITE, windows::kShareAll, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (h.valid()) return temporary{std::move(name), std::move(h)};
@@ -74,16 +99,21 @@ std::optional<temporary> create_locked_temporary(std::wstring name, DWORD& error
   return std::nullopt;
 }
 
-std::optional<temporary> create_temporary(const std::wstring& path, DWORD& error) {
-  static unsigned counter = 0;
-  LARGE_INTEGER now;
-  ::QueryPerformanceCounter(&now);
-  unsigned seed = static_cast<unsigned>(now.QuadPart) ^ (::GetCurrentProcessId() << 16);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned bits = seed + 0x9e3779b9u * ++counter;
+std::optional<temporary> create_temporary(const std::wstring& path, const watcher& w,
+                                          std::string_view narrow, DWORD& error) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    // The clock's count differs from one attempt to the next, and the process's id from that of
+    // every other copy; the open below refuses a name in use, and another is drawn.
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    unsigned bits = (static_cast<unsigned>(now.QuadPart) ^ (::GetCurrentProcessId() << 16)) +
+                    0x9e3779b9u * attempt;
     std::wstring name = path + L".tmp.";
     for (int i = 0; i < 6; ++i, bits /= 36) {
       name += L"0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
+    }
+    if ((error = w.before(disk_call::open, std::string(narrow) + ".tmp.")) != 0) {
+      return std::nullopt;
     }
     handle h(::CreateFileW(name.c_str(), GENERIC_WRITE, windows::kShareAll, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -170,39 +200,50 @@ io_status replaceable(const std::wstring& path) {
   return failure(io_status::cannot_open, error);
 }
 
-}  // namespace
+class system_disk final : public disk {
+ public:
+  system_disk(std::wstring folder, disk_watch* watch) : folder_(std::move(folder)), w_{watch} {}
 
-file& file::operator=(file&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::_close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
+  opened_file open(std::string_view name, open_purpose purpose) override;
+  file_content read(std::string_view name) override;
+  file_content read(const file& f, std::string_view name) override;
+  io_status append(const file& f, std::string_view name, std::string_view bytes) override;
+  io_status replace(std::string_view name, std::string_view bytes, temp_naming naming) override;
+  void remove(std::string_view name) override;
+  lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait) override;
+  void remove_leftovers(std::initializer_list<std::string_view> prefixes) override;
+
+ private:
+  // The full path of the file `name` in the folder.
+  std::wstring path_of(std::string_view name) const {
+    return folder_ + wide_path(std::string(name).c_str());
   }
-  return *this;
-}
+  opened open_watched(std::string_view name, DWORD access, DWORD disposition) const {
+    if (DWORD refused = w_.before(disk_call::open, name)) return {handle(), refused};
+    return open_plain(path_of(name), access, disposition);
+  }
 
-file::~file() {
-  if (fd_ >= 0) ::_close(fd_);
-}
+  std::wstring folder_;  // ends with a backslash
+  watcher w_;
+};
 
-opened_file open_regular(const char* path, open_purpose purpose) {
-  std::wstring wide = wide_path(path);
+opened_file system_disk::open(std::string_view name, open_purpose purpose) {
   opened o;
   switch (purpose) {
     case open_purpose::read:
-      o = open_plain(wide, GENERIC_READ, OPEN_EXISTING);
+      o = open_watched(name, GENERIC_READ, OPEN_EXISTING);
       break;
     case open_purpose::append:
       // Read and write, so that the records already in the file can be counted through the
       // same descriptor; a file that may be written but not read is still opened for appending.
       // Made when missing; the link itself is opened, never what it points at.
-      o = open_plain(wide, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+      o = open_watched(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
       if (!o.h.valid() && o.error == ERROR_ACCESS_DENIED) {
-        o = open_plain(wide, GENERIC_WRITE, OPEN_ALWAYS);
+        o = open_watched(name, GENERIC_WRITE, OPEN_ALWAYS);
       }
       break;
     case open_purpose::lock:
-      o = open_plain(wide, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+      o = open_watched(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
       break;
   }
   o = within_limit(std::move(o));
@@ -212,25 +253,22 @@ opened_file open_regular(const char* path, open_purpose purpose) {
   return {io_status{}, std::move(f)};
 }
 
-bool only_this_user_may_write(const file&) {
-  // The owner and mode rules are POSIX's: on Windows who may write a file is what the folder
-  // passes on to the files made in it, which the program leaves to the folder's owner.
-  return true;
-}
-
-file_content read_whole(const char* path) {
-  opened_file opened = open_regular(path, open_purpose::read);
+file_content system_disk::read(std::string_view name) {
+  opened_file opened = open(name, open_purpose::read);
   if (!opened.f) return {opened.status, {}};
-  return read_whole(*opened.f);
+  return read(*opened.f, name);
 }
 
-file_content read_whole(const file& f) {
+file_content system_disk::read(const file& f, std::string_view name) {
   HANDLE h = handle_of(f);
   LARGE_INTEGER size;
   if (::GetFileSizeEx(h, &size) == 0)
     return {failure(io_status::cannot_open, ::GetLastError()), {}};
   if (size.QuadPart > kLargestFile)
     return {failure(io_status::cannot_open, ERROR_FILE_TOO_LARGE), {}};
+  if (DWORD refused = w_.before(disk_call::read, name)) {
+    return {failure(io_status::cannot_open, refused), {}};
+  }
   // One spare byte beyond the size, so that the read which finds the end needs no growth.
   std::string content(std::max<std::size_t>(static_cast<std::size_t>(size.QuadPart) + 1, 512),
                       '\0');
@@ -255,7 +293,7 @@ file_content read_whole(const file& f) {
   return {io_status{}, std::move(content)};
 }
 
-io_status append_durably(const file& f, std::string_view bytes) {
+io_status system_disk::append(const file& f, std::string_view name, std::string_view bytes) {
   signals_held held;
   HANDLE h = handle_of(f);
   LARGE_INTEGER size;
@@ -265,11 +303,16 @@ io_status append_durably(const file& f, std::string_view bytes) {
   at_end.Offset = 0xFFFFFFFF;
   at_end.OffsetHigh = 0xFFFFFFFF;
   DWORD written = 0;
-  BOOL wrote = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at_end);
-  DWORD error = wrote == 0 ? ::GetLastError() : 0;
+  DWORD error = w_.before(disk_call::write, name);
+  BOOL wrote = FALSE;
+  if (error == 0) {
+    wrote = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at_end);
+    error = wrote == 0 ? ::GetLastError() : 0;
+  }
   if (wrote != 0 && written == bytes.size()) {
-    if (::FlushFileBuffers(h) != 0) return {};
-    error = ::GetLastError();
+    error = w_.before(disk_call::sync, name);
+    if (error == 0 && ::FlushFileBuffers(h) != 0) return {};
+    if (error == 0) error = ::GetLastError();
   }
   // A short write reports no error of its own: it is a full disk.
   io_status failed = failure(io_status::write_failed, error != 0 ? error : ERROR_DISK_FULL);
@@ -282,26 +325,26 @@ io_status append_durably(const file& f, std::string_view bytes) {
   return failed;
 }
 
-std::string locked_temp_name(const char* path) {
-  return std::string(path) + ".tmp.locked";
+void system_disk::remove(std::string_view name) {
+  ::DeleteFileW(path_of(name).c_str());
 }
 
-void remove_file(const char* path) {
-  ::DeleteFileW(wide_path(path).c_str());
-}
-
-io_status replace_file(const char* path, std::string_view bytes, temp_naming naming) {
+io_status system_disk::replace(std::string_view name, std::string_view bytes, temp_naming naming) {
   signals_held held;
-  std::wstring target = wide_path(path);
+  std::wstring target = path_of(name);
   if (io_status may = replaceable(target); !may.ok()) return may;
 
   DWORD error = 0;
-  std::optional<temporary> temp =
-      naming == temp_naming::locked
-          ? create_locked_temporary(wide_path(locked_temp_name(path).c_str()), error)
-          : create_temporary(target, error);
+  const std::string locked = locked_temp_name(name);
+  std::optional<temporary> temp = naming == temp_naming::locked
+                                      ? create_locked_temporary(path_of(locked), w_, locked, error)
+                                      : create_temporary(target, w_, name, error);
   if (!temp) return failure(io_status::cannot_open, error);
-  bool written = write_whole(temp->h.get(), bytes, error);
+  const std::string temp_name =
+      naming == temp_naming::locked ? locked : std::string(name) + ".tmp.";
+  error = w_.before(disk_call::write, temp_name);
+  bool written = error == 0 && write_whole(temp->h.get(), bytes, error);
+  if (written && (error = w_.before(disk_call::sync, temp_name)) != 0) written = false;
   if (written && ::FlushFileBuffers(temp->h.get()) == 0) {
     error = ::GetLastError();
     written = false;
@@ -311,12 +354,85 @@ io_status replace_file(const char* path, std::string_view bytes, temp_naming nam
     ::DeleteFileW(temp->name.c_str());
     return failure(io_status::write_failed, error);
   }
-  error = patiently(true, [&] { return rename_once(temp->name, target); });
+  error = patiently(true, [&] {
+    DWORD refused = w_.before(disk_call::rename, temp_name);
+    return refused != 0 ? refused : rename_once(temp->name, target);
+  });
   if (error != 0) {
     ::DeleteFileW(temp->name.c_str());
     return failure(io_status::write_failed, error);
   }
   return {};
+}
+
+lock_attempt system_disk::lock(std::string_view name, const std::function<void()>& on_long_wait) {
+  // By the rule of every file the program keeps: never through a link, and never a folder or a
+  // device in its place.
+  opened_file opened = open(name, open_purpose::lock);
+  if (!opened.f) return {opened.status, std::nullopt};
+  return wait_for_lock(std::move(*opened.f), on_long_wait);
+}
+
+void system_disk::remove_leftovers(std::initializer_list<std::string_view> prefixes) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((folder_ + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring_view name = found.cFileName;
+    for (std::string_view prefix : prefixes) {
+      // The prefixes are plain ASCII, so a wide copy of them compares as they are.
+      std::wstring wide(prefix.begin(), prefix.end());
+      if (name.starts_with(wide)) {
+        ::DeleteFileW((folder_ + found.cFileName).c_str());
+        break;
+      }
+    }
+  } while (::FindNextFileW(search, &found) != 0);
+  ::FindClose(search);
+}
+
+}  // namespace
+
+file& file::operator=(file&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::_close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+file::~file() {
+  if (fd_ >= 0) ::_close(fd_);
+}
+
+bool only_this_user_may_write(const file&) {
+  // The owner and mode rules are POSIX's: on Windows who may write a file is what the folder
+  // passes on to the files made in it, which the program leaves to the folder's owner.
+  return true;
+}
+
+opened_disk open_disk(const std::string& path, disk_watch* watch) {
+  std::wstring full = wide_path(path.c_str());
+  io_status status;
+  if (DWORD size = ::GetFullPathNameW(full.c_str(), 0, nullptr, nullptr); size != 0) {
+    std::wstring whole(size, L'\0');
+    size = ::GetFullPathNameW(full.c_str(), size, whole.data(), nullptr);
+    whole.resize(size);
+    if (size != 0) full = std::move(whole);
+  }
+  DWORD attributes = ::GetFileAttributesW(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    status = failure(io_status::cannot_open, ::GetLastError());
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    status = failure(io_status::cannot_open, ERROR_DIRECTORY);
+  }
+  if (!full.ends_with(L'\\')) full += L'\\';
+  return {status, std::make_unique<system_disk>(std::move(full), watch)};
+}
+
+std::string locked_temp_name(std::string_view name) {
+  return std::string(name) + ".tmp.locked";
 }
 
 std::string_view text_line_end() {

@@ -1,9 +1,9 @@
 // The screens' side of a commit.
-#include "login/committing.h"
+#include "reports/commit_report.h"
 
 #include <string>
 
-#include "login/file_report.h"
+#include "reports/file_report.h"
 
 namespace bank {
 
@@ -41,17 +41,37 @@ committing::~committing() {
   io_.flush();
 }
 
-bool commit_and_report(console& io, account_table& table, account_ref& who,
-                       const account_change& change,
-                       std::initializer_list<std::string_view> done_lines) {
+void report_failed_commit(console& io, const commit_result& result) {
+  switch (result.what) {
+    case commit_result::account_gone:
+      io.line(kAccountChanged);
+      return;
+    case commit_result::table_full:
+      io.line(kTableFull);
+      return;
+    case commit_result::file_malformed:
+      io.line(kFileMalformed);
+      return;
+    case commit_result::done:
+    case commit_result::invalid_amount:
+    case commit_result::insufficient_funds:
+    case commit_result::not_saved:
+      report_not_saved(io, result.io);
+      return;
+  }
+}
+
+commit_result commit_and_report(console& io, store& accounts, const logged_in& who,
+                                const account_change& change,
+                                std::initializer_list<std::string_view> done_lines) {
   committing step(io);
-  commit_result result = commit(table, who, change, step.scope());
+  commit_result result = accounts.commit(who, change, step.scope());
   if (!result.ok()) {
     report_failed_commit(io, result);
-    return false;
+    return result;
   }
   for (std::string_view text : done_lines) io.line(text);
-  return true;
+  return result;
 }
 
 }  // namespace bank
