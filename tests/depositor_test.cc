@@ -466,8 +466,8 @@ TEST_P(ExactMoneyTranscript, ShowsAndKeepsTheExactBalance) {
   operations.push_back(enquiry(balance_shown(c.shown), load));
 
   sandbox box;
-  box.write_file("account.txt",
-                 appended_record("3001", c.before) + appended_record("3002", c.next));
+  box.write_file("account.txt", in_platform_lines(appended_record("3001", c.before) +
+                                                  appended_record("3002", c.next)));
   run_result r = run_screens(box, input);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);

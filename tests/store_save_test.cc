@@ -3,8 +3,10 @@
 // the permission bits of the files the store makes, more than 200 records and a malformed record,
 // each surviving a save byte for byte.
 #include <fcntl.h>
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -29,6 +31,7 @@ bank::account_table loaded_from(const std::string& content) {
   return table;
 }
 
+#ifndef _WIN32
 TEST_F(StoreTest, SaveThatFailsToWriteLeavesTheOldFileWhole) {
   const std::string before = saved_line("1001") + saved_line("1002");
   bank::account_table table = loaded_from(before);
@@ -179,23 +182,31 @@ TEST_F(StoreTest, ALinkInThePlaceOfTheNewFileIsNotFollowed) {
   EXPECT_EQ(read_file("elsewhere"), "kept");
   EXPECT_EQ(listing(), (std::vector<std::string>{"account.txt", "elsewhere"}));
 }
+#else
+TEST_F(StoreTest, SizeLimitsUsersAndModes) {
+  GTEST_SKIP() << "POSIX only: a file-size limit, another user, modes and owners, the access "
+                  "time and a symbolic link made by the test (the Windows file tests have theirs)";
+}
+#endif
 
 TEST_F(StoreTest, RecordsPastTheCapacitySurviveASave) {
   std::string content;
   for (int i = 1; i <= bank::kCapacity; ++i) content += saved_line(std::to_string(10000 + i));
   // Opening accounts appends without loading; the file ends inside a record being typed.
   for (int i = 201; i <= 203; ++i) content += appended(std::to_string(10000 + i));
-  content += "\t19999\n\tname\n";
+  content = in_platform_lines(content + "\t19999\n\tname\n");
   bank::account_table table = loaded_from(content);
   EXPECT_EQ(table.size(), bank::kCapacity);
   EXPECT_EQ(table[bank::kCapacity - 1].number.view(), "10200");
 
-  std::optional<bank::file> f = open_account_file_for_append().f;
-  ASSERT_TRUE(f);
-  std::optional<bank::record_census> census = count_records(*f);
-  ASSERT_TRUE(census);
-  EXPECT_EQ(census->readable, 203);
-  EXPECT_TRUE(census->malformed);  // the record being typed
+  {
+    std::optional<bank::file> f = open_account_file_for_append().f;
+    ASSERT_TRUE(f);
+    std::optional<bank::record_census> census = count_records(*f);
+    ASSERT_TRUE(census);
+    EXPECT_EQ(census->readable, 203);
+    EXPECT_TRUE(census->malformed);  // the record being typed
+  }
 
   ASSERT_TRUE(save_accounts(table).ok());
   EXPECT_EQ(read_file("account.txt"), content);
@@ -234,7 +245,7 @@ TEST_F(StoreTest, MalformedRecordStopsTheLoadAndSurvivesASave) {
     for (int good_before : {2, 0}) {
       std::string content;
       for (int i = 1; i <= good_before; ++i) content += saved_line("100" + std::to_string(i));
-      content += c.record + saved_line("1004");
+      content = in_platform_lines(content + c.record + saved_line("1004"));
       write_file("account.txt", content);
       bank::account_table table;
       bank::load_result loaded = load_accounts(table);

@@ -41,6 +41,10 @@ std::string lf_lines(std::string_view text);
 // read-only attribute, which holds for every user.
 void run_where_modes_hold(run_options& options);
 
+// Skips a test of the whole program, saying why, when the program under test is the Windows one.
+#define SKIP_FOR_THE_WINDOWS_PROGRAM(why) \
+  if (::bank::testing::runs_windows_program()) GTEST_SKIP() << (why)
+
 // Why a case cannot be run against the program under test, when it cannot: the Windows program
 // has no file size limits and runs as no other user.
 std::optional<std::string> posix_only(const run_options& options);

@@ -136,6 +136,9 @@ struct hostile_folders {
 class HostileFile : public ::testing::TestWithParam<hostile_file> {};
 
 TEST_P(HostileFile, TheStoreNeverReadsWritesOrReplacesIt) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   hostile_folders f;
   if (!f.make(GetParam(), {kAccountFile, kAdminFile})) GTEST_SKIP() << "cannot be made here";
   store accounts(open_disk(f.box.dir()).d);
@@ -169,6 +172,9 @@ void expect_run(const sandbox& box, std::string_view input, const std::string& s
 }
 
 TEST_P(HostileFile, AsTheAccountFileTheProgramCannotOpenIt) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   hostile_folders f;
   f.box.write_file(kAdminFile, admin_file_for("pw"));
   if (!f.make(GetParam(), {kAccountFile})) GTEST_SKIP() << "cannot be made here";
@@ -180,6 +186,9 @@ TEST_P(HostileFile, AsTheAccountFileTheProgramCannotOpenIt) {
 }
 
 TEST_P(HostileFile, AsTheAdministratorsFileTheProgramCannotReadIt) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   hostile_folders f;
   if (!f.make(GetParam(), {kAdminFile})) GTEST_SKIP() << "cannot be made here";
   expect_run(
@@ -189,6 +198,9 @@ TEST_P(HostileFile, AsTheAdministratorsFileTheProgramCannotReadIt) {
 }
 
 TEST_P(HostileFile, AsTheLockFileEveryChangeFailsAndSaysSo) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   hostile_folders f;
   f.box.write_file(kAccountFile, kRecords);
   if (!f.make(GetParam(), {"account.txt.lock"})) GTEST_SKIP() << "cannot be made here";
@@ -209,6 +221,9 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFile, ::testing::ValuesIn(kHostileFiles),
 
 // The limit refuses only what is past it.
 TEST(FileSizeLimit, AFileOfExactlyTheLimitIsRead) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   sandbox box;
   ASSERT_EQ(sparse_file(box.path(kAccountFile), kLargestFile), 0);
   file_content content = open_disk(box.dir()).d->read(kAccountFile);
@@ -220,6 +235,9 @@ TEST(FileSizeLimit, AFileOfExactlyTheLimitIsRead) {
 // Under a umask that takes the owner's own bits away, the files the program makes are still
 // 0600: the account file made by an opening, rewritten by a deposit, and the administrator's.
 TEST(Umask, FilesTheProgramMakesAre0600AndStayUsable) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   for (unsigned mask : {0277u, 0777u}) {
     SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << mask);
     sandbox box;

@@ -1,6 +1,9 @@
 // The store's files on Windows: symbolic links and junctions refused as links are on POSIX,
 // the read-only attribute kept, and a rename tried again while a scanner holds the file for a
-// moment.
+// moment. Windows only: each case says so elsewhere.
+#include "store_support.h"
+
+#ifdef _WIN32
 #include <windows.h>
 #include <winioctl.h>
 
@@ -10,7 +13,6 @@
 #include <thread>
 
 #include "platform/file_lock.h"
-#include "store_support.h"
 
 namespace store_test {
 namespace {
@@ -115,3 +117,11 @@ TEST_F(StoreTest, ARenameWaitsOutAScannerThatHoldsTheFileForAMoment) {
 
 }  // namespace
 }  // namespace store_test
+#else
+
+TEST(WindowsFiles, RunOnWindowsOnly) {
+  GTEST_SKIP() << "Windows only: symbolic links and junctions as Windows makes them, the "
+                  "read-only attribute, a scanner's hold on a file";
+}
+
+#endif
