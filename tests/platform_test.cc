@@ -13,7 +13,7 @@
 #include "store/seal_pool.h"
 #include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -137,4 +137,4 @@ TEST(SealAll, EveryPasswordGetsItsOwnVerifier) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

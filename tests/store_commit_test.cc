@@ -11,7 +11,7 @@
 #include "store/store.h"
 #include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 std::string line_of(const std::string& number, const std::string& balance) {
@@ -366,4 +366,4 @@ TEST(TwoStores, EachSeesOnlyItsOwnFolder) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

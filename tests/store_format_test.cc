@@ -6,7 +6,7 @@
 
 #include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 // Names as the console types them: GBK bytes, stored with no conversion.
@@ -228,4 +228,4 @@ TEST_F(StoreTest, ReaderTakesEveryDecimalForm) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

@@ -5,7 +5,7 @@
 #include "store/lookup.h"
 #include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 bank::account_table accounts() {
@@ -36,7 +36,7 @@ TEST(StoreLookup, LoginFindsTheFirstRecordWhoseNumberAndPasswordMatch) {
   };
   const bank::account_table table = accounts();
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << '"' << c.number << "\" " << c.typed);
+    SCOPED_TRACE(::testing::Message() << '"' << c.number << "\" " << c.typed);
     std::optional<bank::logged_in> found = bank::find_login(table, c.number, c.typed);
     ASSERT_EQ(found.has_value(), c.found.has_value());
     if (found) {
@@ -61,4 +61,4 @@ TEST(StoreLookup, NumberFindsTheFirstRecordWithTheNumber) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

@@ -11,7 +11,7 @@
 #include "store_support.h"
 #include "text/decimal.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 bank::password verifier(const char* token) {
@@ -119,4 +119,4 @@ TEST(StorePassword, TextVerifierMatchesItsTextByteForByte) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

@@ -13,7 +13,7 @@
 
 #include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 std::string saved_line(const std::string& number, const std::string& balance = "1.000000") {
@@ -258,4 +258,4 @@ TEST_F(StoreTest, MalformedRecordStopsTheLoadAndSurvivesASave) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

@@ -27,14 +27,8 @@
 #include "store/store.h"
 #include "test_support.h"
 
-namespace store_test {
+namespace bank::testing {
 
-using bank::testing::in_platform_lines;
-using bank::testing::kNobody;
-using bank::testing::kVerifier123456;
-using bank::testing::read_file;
-using bank::testing::stored_record;
-using bank::testing::write_file;
 
 inline bool exists(const std::string& path) {
   return std::filesystem::exists(path);
@@ -149,4 +143,4 @@ class StoreTest : public ::testing::Test {
   std::filesystem::path home_;
 };
 
-}  // namespace store_test
+}  // namespace bank::testing

@@ -14,7 +14,7 @@
 
 #include "platform/file_lock.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -116,7 +116,7 @@ TEST_F(StoreTest, ARenameWaitsOutAScannerThatHoldsTheFileForAMoment) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing
 #else
 
 TEST(WindowsFiles, RunOnWindowsOnly) {

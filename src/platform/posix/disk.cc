@@ -370,25 +370,6 @@ void system_disk::remove_leftovers(std::initializer_list<std::string_view> prefi
 
 }  // namespace
 
-file& file::operator=(file&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-file::~file() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool only_this_user_may_write(const file& f) {
-  struct stat st;
-  return ::fstat(f.fd(), &st) == 0 && st.st_uid == ::geteuid() &&
-         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 opened_disk open_disk(const std::string& path, disk_watch* watch) {
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
@@ -402,10 +383,6 @@ opened_disk open_disk(const std::string& path, disk_watch* watch) {
 
 std::string locked_temp_name(std::string_view name) {
   return std::string(name) + ".tmp.locked";
-}
-
-std::string_view text_line_end() {
-  return "\n";
 }
 
 }  // namespace bank

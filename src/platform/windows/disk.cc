@@ -393,25 +393,6 @@ void system_disk::remove_leftovers(std::initializer_list<std::string_view> prefi
 
 }  // namespace
 
-file& file::operator=(file&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::_close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-file::~file() {
-  if (fd_ >= 0) ::_close(fd_);
-}
-
-bool only_this_user_may_write(const file&) {
-  // The owner and mode rules are POSIX's: on Windows who may write a file is what the folder
-  // passes on to the files made in it, which the program leaves to the folder's owner.
-  return true;
-}
-
 opened_disk open_disk(const std::string& path, disk_watch* watch) {
   std::wstring full = wide_path(path.c_str());
   io_status status;
@@ -433,10 +414,6 @@ opened_disk open_disk(const std::string& path, disk_watch* watch) {
 
 std::string locked_temp_name(std::string_view name) {
   return std::string(name) + ".tmp.locked";
-}
-
-std::string_view text_line_end() {
-  return "\r\n";
 }
 
 }  // namespace bank

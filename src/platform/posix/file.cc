@@ -1,0 +1,32 @@
+// The descriptor of an open file and the rules of files that need no folder, on POSIX.
+#include "platform/file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bank {
+
+file& file::operator=(file&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+file::~file() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool only_this_user_may_write(const file& f) {
+  struct stat st;
+  return ::fstat(f.fd(), &st) == 0 && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string_view text_line_end() {
+  return "\n";
+}
+
+}  // namespace bank
