@@ -18,11 +18,11 @@ namespace bank::testing {
 namespace {
 
 // What main does with the console and the store, but on memory.
-std::string screens_of(const sandbox& box, std::string_view input) {
+std::string screens_of(const sandbox& box, std::string_view input, disk_watch* watch) {
   input_stream in{std::string(input)};
   output_stream out(-1);
   console io(in, out);
-  store accounts(open_disk(box.dir()).d);
+  store accounts(open_disk(box.dir(), watch).d);
   main_menu(io, accounts);
   io.reset_colours();
   return out.take();
@@ -33,7 +33,8 @@ bool needs_a_child(const run_options& options) {
 }
 
 #ifndef _WIN32
-run_result in_a_child(const sandbox& box, std::string_view input, const run_options& options) {
+run_result in_a_child(const sandbox& box, std::string_view input, const run_options& options,
+                      disk_watch* watch) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) std::abort();
   pid_t pid = ::fork();
@@ -48,7 +49,7 @@ run_result in_a_child(const sandbox& box, std::string_view input, const run_opti
     }
     if (options.umask) ::umask(static_cast<mode_t>(*options.umask));
     if (options.run_as && !become_user(*options.run_as)) ::_exit(125);
-    std::string out = screens_of(box, input);
+    std::string out = screens_of(box, input, watch);
     // The limit holds for the pipe's writes too: lifted for the screen's way back.
     if (options.file_size_limit) {
       rlimit none = {RLIM_INFINITY, RLIM_INFINITY};
@@ -83,14 +84,15 @@ run_result in_a_child(const sandbox& box, std::string_view input, const run_opti
 
 }  // namespace
 
-run_result run_screens(const sandbox& box, std::string_view input, const run_options& options) {
+run_result run_screens(const sandbox& box, std::string_view input, const run_options& options,
+                       disk_watch* watch) {
 #ifndef _WIN32
-  if (needs_a_child(options)) return in_a_child(box, input, options);
+  if (needs_a_child(options)) return in_a_child(box, input, options, watch);
 #else
   if (needs_a_child(options)) std::abort();  // needs_posix() says why such a case is skipped
 #endif
   run_result result;
-  result.out = screens_of(box, input);
+  result.out = screens_of(box, input, watch);
   result.exited = true;
   result.status = 0;
   return result;

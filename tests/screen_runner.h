@@ -8,15 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/disk.h"
 #include "run_options.h"
 #include "test_support.h"
 
 namespace bank::testing {
 
-// The menus run on `input`, which then ends, with the store on `box`'s folder. The options used
-// are the file-size limit, the umask and the user; the others belong to whole runs of the
-// program.
-run_result run_screens(const sandbox& box, std::string_view input, const run_options& options = {});
+// The menus run on `input`, which then ends, with the store on `box`'s folder, its disk watched by
+// `watch` when one is given. The options used are the file-size limit, the umask and the user;
+// the others belong to whole runs of the program.
+run_result run_screens(const sandbox& box, std::string_view input, const run_options& options = {},
+                       disk_watch* watch = nullptr);
 
 // Why a case cannot be run here, when it cannot: Windows has no file-size limits and no users
 // to become.
