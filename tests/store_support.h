@@ -29,7 +29,6 @@
 
 namespace bank::testing {
 
-
 inline bool exists(const std::string& path) {
   return std::filesystem::exists(path);
 }
