@@ -135,7 +135,7 @@ bool commit_once() {
   }();
   static bank::logged_in who =
       *bank::find_login(accounts.accounts(), number_of(bank::kCapacity - 1), kPassword);
-  bank::signals_held held;
+  bank::signals_held_from_begin held;
   bank::commit_scope scope{held, {}, {}};
   const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
   bank::commit_result result = accounts.commit(who, one_yuan, scope);
@@ -278,7 +278,7 @@ void report_ratios() {
     older.load();
     bank::logged_in who = *bank::find_login(older.accounts(), known, kPassword);
     double upgrade = seconds_of([&] {
-      bank::signals_held held;
+      bank::signals_held_from_begin held;
       bank::commit_scope scope{held, {}, {}};
       const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
       if (!older.commit(who, one_yuan, scope).ok()) std::abort();

@@ -22,7 +22,7 @@ std::string line_of(const std::string& number, const std::string& balance) {
 // operation's account does.
 bank::commit_result commit_for(bank::store& accounts, bank::logged_in& who,
                                const bank::account_change& change) {
-  bank::signals_held held;
+  bank::signals_held_from_begin held;
   bank::commit_scope scope{held, {}, {}};
   bank::commit_result result = accounts.commit(who, change, scope);
   if (result.ok()) who.record = result.after;
@@ -226,7 +226,7 @@ TEST_F(StoreTest, ANewPasswordsVerifierIsMadeBeforeTheLock) {
   int made_ahead = 0;
   bool lock_was_free = true;
   {
-    bank::signals_held held;
+    bank::signals_held_from_begin held;
     bank::commit_scope scope{held, {}, [&](const bank::seal_progress& p) {
                                if (p.over) made_ahead = p.done;
                                // The folder's first commit: no lock was ever taken in it.

@@ -1,14 +1,14 @@
 // Opening an account. Before the first prompt the file must open for appending and have room;
-// the record is appended to the file as it stands at the commit. Nothing is loaded, so numbers
-// in use are not refused. A 201st record is refused, and so is a record after one that cannot be
-// read: no load could ever reach it.
+// the record is appended to the file as it stands at the commit. A 201st record is refused, and
+// so is a record after one that cannot be read: no load could ever reach it. So is a number that
+// a record already holds, tested once, at the commit, so that of two copies opening one number at
+// once the second is refused.
 #include <optional>
 
 #include "admin/admin_operations.h"
 #include "admin/text_answer.h"
 #include "console/screen.h"
 #include "reports/commit_report.h"
-#include "reports/file_report.h"
 
 namespace bank {
 namespace {
@@ -56,21 +56,9 @@ void open_account(console& io, store& accounts) {
   }
   record.pass = password::in_clear(*pass);
   record.balance = *amount;
-  {
-    committing step(io);
-    commit_result result = accounts.commit_opening(record, step.scope());
-    // A failed append says only that nothing took effect.
-    if (result.what == commit_result::not_saved) {
-      io.line(kNotSaved);
-      return;
-    }
-    if (!result.ok()) {
-      report_failed_commit(io, result);
-      return;
-    }
-    io.line("\t******  添加成功  ******");
-    io.line(kStars);
-    io.line(kDashes);
+  if (!commit_and_report(io, accounts, record, {"\t******  添加成功  ******", kStars, kDashes})
+           .ok()) {
+    return;
   }
   io.pause_screen();
 }

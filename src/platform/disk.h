@@ -37,7 +37,8 @@ class disk {
   // a device, a folder or a larger file in the file's place is closed again unread and
   // unwritten. The type is checked on the open descriptor, so nothing can be put in the file's
   // place between the check and the use. Every file the program keeps is opened by this rule,
-  // and replace checks the file it replaces by it too.
+  // and replace checks the file it replaces by it too. A file made by a program run as root in a
+  // folder that belongs to another user gets the folder's owner and group, here and in replace.
   virtual opened_file open(std::string_view name, open_purpose purpose) = 0;
 
   // The whole content of the regular file `name` (opened for reading as open does).
@@ -47,25 +48,28 @@ class disk {
   virtual file_content read(const file& f, std::string_view name) = 0;
 
   // Writes `bytes` at the end of the open append file `name` in one write and flushes it to the
-  // disk. On any failure the file is cut back to its old length.
+  // disk. On any failure the file is cut back to its old length; a file that would pass
+  // kLargestFile is not written at all (write_failed).
   virtual io_status append(const file& f, std::string_view name, std::string_view bytes) = 0;
 
   // Replaces the file `name` with `bytes` so that a crash at any moment leaves the old file or
   // the new one, whole: a new file in the folder is written, flushed, renamed over the old one,
-  // and the folder is flushed. The new file keeps the old one's mode, owner and group (a new one
-  // gets mode 0600 whatever the umask). Left alone (cannot_open): an existing file that open
-  // refuses (a link is never replaced) or that this process may not write, and one that belongs
-  // to another user when this process may not give the new file to that user. The new file is
-  // named by `naming` (temp_naming).
+  // and the folder is flushed. More bytes than kLargestFile are not written (write_failed). The
+  // new file keeps the old one's mode, owner and group (a new one gets mode 0600 whatever the
+  // umask, and the folder's owner as open says). Left alone (cannot_open): an existing file that
+  // open refuses (a link is never replaced) or that this process may not write, and one that
+  // belongs to another user when this process may not give the new file to that user. The new file
+  // is named by `naming` (temp_naming).
   virtual io_status replace(std::string_view name, std::string_view bytes, temp_naming naming) = 0;
 
   // Removes the file `name` where there is one; a link is removed itself, never what it names.
   virtual void remove(std::string_view name) = 0;
 
   // Opens (creating it with mode 0600, never following a link) the lock file `name` and waits
-  // for its exclusive lock, however long another copy holds it. `on_long_wait` is called once
-  // when the wait has lasted two seconds.
-  virtual lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait) = 0;
+  // for its exclusive lock, however long another copy holds it, as wait_for_lock does with
+  // `on_long_wait` and `hold`.
+  virtual lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait,
+                            signals_held_from_begin* hold = nullptr) = 0;
 
   // Removes the files whose names begin with one of `prefixes`: what copies killed while saving
   // left. Call it only under the lock, where no copy can be writing one.

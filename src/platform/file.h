@@ -2,6 +2,7 @@
 // the program keeps is opened by. The calls themselves are a disk's (platform/disk.h).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,12 +43,20 @@ class file {
 // 200th are kept in memory, so a larger file is no account file: it is refused, not read.
 inline constexpr long long kLargestFile = 64LL * 1024 * 1024;
 
+// True when a file of `old_size` bytes with `added` more would pass kLargestFile: such a file is
+// never written, since no later run could open it.
+inline bool would_pass_largest_file(long long old_size, std::size_t added) {
+  return added > static_cast<unsigned long long>(kLargestFile) ||
+         old_size > kLargestFile - static_cast<long long>(added);
+}
+
 // What a file is opened for.
 enum class open_purpose {
   read,    // reading
   append,  // reading and appending, created with exactly mode 0600 (whatever the umask) when
            // missing; a file that may be appended to but not read is opened for appending alone
-  lock,    // reading and writing, created with exactly mode 0600 when missing: a lock file
+  lock,    // reading and writing (reading alone where it may not be written: a lock needs no
+           // write), created with exactly mode 0600 when missing: a lock file
 };
 
 // An open regular file, or why there is none.
@@ -59,6 +68,11 @@ struct opened_file {
 // True when the open file belongs to the user running the program and neither its group nor
 // others may write it: only then can no one else have changed what it says.
 bool only_this_user_may_write(const file& f);
+
+// True when the open file belongs to the user running the program, or the program runs with the
+// right to change any user's files (root): only then may it change the file, by a rewrite or by
+// an append, without taking another user's file over.
+bool may_change_as_its_owner(const file& f);
 
 // The whole content of a file, or why it could not be read.
 struct file_content {

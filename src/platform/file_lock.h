@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/file.h"
+#include "platform/signals.h"
 
 namespace bank {
 
@@ -33,6 +34,10 @@ struct lock_attempt {
 
 // Waits for the exclusive lock of the open lock file, however long another copy holds it.
 // `on_long_wait` is called once when the wait has lasted two seconds. The disk opens the file.
-lock_attempt wait_for_lock(file lock_file, const std::function<void()>& on_long_wait);
+// With `hold`, the signals are held during each attempt and the hold is begun by the one that
+// gets the lock, so that a signal ends the program while it waits and is held from the moment it
+// has the lock, never in between.
+lock_attempt wait_for_lock(file lock_file, const std::function<void()>& on_long_wait,
+                           signals_held_from_begin* hold = nullptr);
 
 }  // namespace bank

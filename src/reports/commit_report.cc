@@ -52,6 +52,9 @@ void report_failed_commit(console& io, const commit_result& result) {
     case commit_result::file_malformed:
       io.line(kFileMalformed);
       return;
+    case commit_result::number_in_use:
+      io.line(kNumberInUse);
+      return;
     case commit_result::done:
     case commit_result::invalid_amount:
     case commit_result::insufficient_funds:
@@ -61,17 +64,37 @@ void report_failed_commit(console& io, const commit_result& result) {
   }
 }
 
-commit_result commit_and_report(console& io, store& accounts, const logged_in& who,
-                                const account_change& change,
-                                std::initializer_list<std::string_view> done_lines) {
+namespace {
+
+// Makes the commit while the step lives, then writes the result's lines.
+template <typename Commit>
+commit_result report_step(console& io, Commit commit,
+                          std::initializer_list<std::string_view> done_lines) {
   committing step(io);
-  commit_result result = accounts.commit(who, change, step.scope());
+  commit_result result = commit(step.scope());
   if (!result.ok()) {
     report_failed_commit(io, result);
     return result;
   }
   for (std::string_view text : done_lines) io.line(text);
   return result;
+}
+
+}  // namespace
+
+commit_result commit_and_report(console& io, store& accounts, const logged_in& who,
+                                const account_change& change,
+                                std::initializer_list<std::string_view> done_lines) {
+  return report_step(
+      io, [&](const commit_scope& scope) { return accounts.commit(who, change, scope); },
+      done_lines);
+}
+
+commit_result commit_and_report(console& io, store& accounts, const account& opened,
+                                std::initializer_list<std::string_view> done_lines) {
+  return report_step(
+      io, [&](const commit_scope& scope) { return accounts.commit_opening(opened, scope); },
+      done_lines);
 }
 
 }  // namespace bank

@@ -1,6 +1,8 @@
 // The screens' side of a commit: the signals that would end or stop the program are held from
-// before the lock until the result's lines are on the screen, a person kept waiting by another
-// copy is told why, and the result of every change is said the same way.
+// the moment the lock is held until the result's lines are on the screen (before it, while
+// verifiers are made or another copy's lock is awaited, they end the program with nothing
+// changed), a person kept waiting by another copy is told why, and the result of every change is
+// said the same way.
 #pragma once
 
 #include <initializer_list>
@@ -25,9 +27,10 @@ inline constexpr std::string_view kAccountChanged = "\t该账户已被修改或�
 // The lines of an opening refused under the lock.
 inline constexpr std::string_view kTableFull = "\t账户数量已达上限（200个），不能添加新账户。";
 inline constexpr std::string_view kFileMalformed = "\t账户文件中有格式错误的记录，不能添加新账户。";
+inline constexpr std::string_view kNumberInUse = "\t该账号已存在，不能重复添加。";
 
 // Lives from before the commit until the result's lines are written. When it goes, the lines
-// are put on the screen first; only then can a held Ctrl-C end the program.
+// are put on the screen first; only then can a Ctrl-C held since the lock end the program.
 class committing {
  public:
   explicit committing(console& io);
@@ -39,18 +42,22 @@ class committing {
 
  private:
   console& io_;
-  signals_held held_;
+  signals_held_from_begin held_;
   commit_scope scope_;
 };
 
 // The lines of a commit that was not made for a reason every change shares: the account gone,
-// a full or malformed file (an opening), the file not written.
+// a full or malformed file or a number in use (an opening), the file not written.
 void report_failed_commit(console& io, const commit_result& result);
 
 // Commits the change to the account `who` logged in to, then writes `done_lines` when it was
 // made, or the lines of why it was not, before a held signal may end the program. The result.
 commit_result commit_and_report(console& io, store& accounts, const logged_in& who,
                                 const account_change& change,
+                                std::initializer_list<std::string_view> done_lines);
+
+// The same for an opening: the new account appended to the file as it stands under the lock.
+commit_result commit_and_report(console& io, store& accounts, const account& opened,
                                 std::initializer_list<std::string_view> done_lines);
 
 }  // namespace bank

@@ -91,10 +91,11 @@ load_result load_accounts_from(std::string_view bytes, account_table& table) {
   return {io_status{}, loaded.malformed};
 }
 
-record_census census_of(std::string_view bytes) {
+record_census census_of(std::string_view bytes, std::string_view number) {
   record_census census;
-  scanned counted = scan_records(bytes, [&](const account&) {
+  scanned counted = scan_records(bytes, [&](const account& record) {
     ++census.readable;
+    if (!number.empty() && record.number == number) census.number_held = true;
     return true;
   });
   census.malformed = counted.malformed > 0;

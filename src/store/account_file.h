@@ -44,11 +44,13 @@ std::string appended_text(const account& record);
 
 // What an account file holds, read from its start.
 struct record_census {
-  int readable = 0;        // the records before the first that cannot be read (or all of them)
-  bool malformed = false;  // a record cannot be read: no record after it would ever be loaded
+  int readable = 0;          // the records before the first that cannot be read (or all of them)
+  bool malformed = false;    // a record cannot be read: no record after it would ever be loaded
+  bool number_held = false;  // a readable record holds the number asked about
 };
 
-// Counts the records of an account file's bytes.
-record_census census_of(std::string_view bytes);
+// Counts the records of an account file's bytes, and tells whether one of them holds the account
+// number `number` (byte for byte).
+record_census census_of(std::string_view bytes, std::string_view number = {});
 
 }  // namespace bank

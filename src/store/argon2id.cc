@@ -28,6 +28,11 @@ bool argon2id_hash(const char* bytes, std::size_t size, char (&out)[kVerifierMax
 
 bool argon2id_verify(const char* verifier, const char* bytes, std::size_t size) {
   if (!init_crypto()) return false;
+  if (!verifier_within_bounds(verifier)) {
+    // Matches nothing, at the cost of a test within the bounds, like any failed login.
+    (void)!crypto_pwhash_str_verify(kDummyVerifier, bytes, size);
+    return false;
+  }
   return crypto_pwhash_str_verify(verifier, bytes, size) == 0;
 }
 

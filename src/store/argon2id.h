@@ -8,6 +8,12 @@
 
 namespace bank {
 
+// A verifier made once with the program's parameters over 32 random bytes that were then thrown
+// away, which nothing matches: a test against it costs what a failed one does.
+inline constexpr char kDummyVerifier[] =
+    "$argon2id$v=19$m=19456,t=2,p=1$HDmW+h8pEAQpK9bBSN+4Kw$"
+    "NnXK4gWIAn5Fzy8v6F1nRkLcEdcTBNHaegD3vK0z/Wk";
+
 // Initialises libsodium (again, which does nothing); false when it cannot be used.
 bool init_crypto();
 

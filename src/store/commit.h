@@ -33,6 +33,7 @@ struct commit_result {
     account_gone,        // another copy closed the account or changed its password meanwhile
     table_full,          // an opening into a file that holds as many records as a table can
     file_malformed,      // an opening after a record no load can read, so neither could it
+    number_in_use,       // an opening of a number that a record of the file already holds
     not_saved,           // the file was not written (io says why); nothing changed
   };
   kind what;

@@ -9,10 +9,11 @@
 namespace bank {
 
 struct commit_scope {
-  // Proof that the signals that would end or stop the program are held while the change is made
-  // and its result is shown, so that no copy stops while it holds the lock and no person retries
-  // a change that was made.
-  const signals_held& held;
+  // The hold of the signals that would end or stop the program, begun the moment the lock is
+  // held and kept until the change's result is shown, so that no copy stops while it holds the
+  // lock and no person retries a change that was made. Until then (verifiers made ahead, the wait
+  // for another copy's lock) a signal ends the program with nothing changed.
+  signals_held_from_begin& held;
   // Told once when another copy has held the lock for two seconds.
   std::function<void()> on_long_wait;
   // Told how far the making of verifiers for an older file's clear passwords has come.

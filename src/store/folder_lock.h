@@ -11,8 +11,9 @@ class folder_lock {
  public:
   explicit folder_lock(disk& files) : disk_(files) {}
 
-  // Takes the lock for a change, waiting for any other copy's change to end, and removes the
-  // temporary files of copies that were killed while saving. The lock goes with what it gives.
+  // Takes the lock for a change, waiting for any other copy's change to end, begins the scope's
+  // hold of the signals once it has it, and removes the temporary files of copies that were
+  // killed while saving. The lock goes with what it gives.
   lock_attempt take(const commit_scope& scope);
 
  private:

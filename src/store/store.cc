@@ -103,12 +103,13 @@ bool seal_clear_passwords(account_table& table) {
   return seal_all(clear);
 }
 
-// The records of a file open for appending, counted from its start: the one census, before an
-// opening's prompts and under its lock.
-std::optional<record_census> count_records(disk& files, const file& f) {
+// The records of a file open for appending, counted from its start, and whether one holds
+// `number`: the one census, before an opening's prompts and under its lock.
+std::optional<record_census> count_records(disk& files, const file& f,
+                                           std::string_view number = {}) {
   file_content content = files.read(f, kAccountFile);
   if (!content.status.ok()) return std::nullopt;
-  return census_of(content.bytes);
+  return census_of(content.bytes, number);
 }
 
 }  // namespace
@@ -223,10 +224,17 @@ commit_result store::commit_opening(const account& record, const commit_scope& s
   if (!lock.lock) return refused(commit_result::not_saved, lock.status);
   opened_file opened = disk_->open(kAccountFile, open_purpose::append);
   if (!opened.f) return refused(commit_result::not_saved, opened.status);
-  std::optional<record_census> records = count_records(*disk_, *opened.f);
+  std::optional<record_census> records = count_records(*disk_, *opened.f, written.number.view());
   if (!records) return refused(commit_result::not_saved, {io_status::cannot_open, errno});
   if (records->readable >= kCapacity) return refused(commit_result::table_full);
   if (records->malformed) return refused(commit_result::file_malformed);
+  // As a save never takes another user's file over, an opening adds nothing to one.
+  if (!may_change_as_its_owner(*opened.f)) {
+    return refused(commit_result::not_saved, {io_status::cannot_open, EPERM});
+  }
+  // One number, one account: a second record of a number would be found by no look-up, and its
+  // password would open the first one's money.
+  if (records->number_held) return refused(commit_result::number_in_use);
   io_status io = disk_->append(*opened.f, kAccountFile, appended_text(written));
   if (!io.ok()) return refused(commit_result::not_saved, io);
   return {commit_result::done, io, written};

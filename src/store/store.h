@@ -53,7 +53,8 @@ class store {
                        const commit_scope& scope);
 
   // Appends a newly opened account to the account file, opened afresh and counted again under
-  // the lock.
+  // the lock. Refused, in this order: the lock or the file cannot be had (not_saved), a full
+  // table, a malformed record, another user's file (not_saved, cannot_open), the number in use.
   commit_result commit_opening(const account& record, const commit_scope& scope);
 
   // Rewrites the whole account file from `table` (its clear passwords get their verifiers

@@ -152,7 +152,7 @@ TEST_P(HostileFile, TheStoreNeverReadsWritesOrReplacesIt) {
   EXPECT_EQ(accounts.save(table).what, io_status::cannot_open);
 
   EXPECT_EQ(accounts.load_credential().state, credential::unreadable);
-  signals_held held;
+  signals_held_from_begin held;
   EXPECT_EQ(accounts.save_credential("pw", {held, {}, {}}).what, credential_saved::not_written);
 
   f.expect_unchanged();

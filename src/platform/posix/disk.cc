@@ -53,6 +53,18 @@ bool keep_owner(int fd, const struct stat& made, const struct stat& old) {
   return old.st_uid == made.st_uid;
 }
 
+// Run as root in a folder that belongs to another user, gives the file just made (open as `fd`,
+// its status `made`) the folder's owner and group (`folder`, the folder's descriptor), so that
+// the files root makes in a user's folder are that user's, as if the user had made them. False,
+// with the error number, when that failed.
+bool give_to_folder_owner(int fd, int folder, const struct stat& made) {
+  if (::geteuid() != 0) return true;
+  struct stat owner;
+  if (::fstat(folder, &owner) != 0) return false;
+  if (owner.st_uid == made.st_uid && owner.st_gid == made.st_gid) return true;
+  return ::fchown(fd, owner.st_uid, owner.st_gid) == 0;
+}
+
 // Six characters for a new file's name that no other copy is likely to have; the open that
 // makes it refuses a name in use, and another is drawn.
 std::string random_suffix() {
@@ -73,7 +85,8 @@ class system_disk final : public disk {
   io_status append(const file& f, std::string_view name, std::string_view bytes) override;
   io_status replace(std::string_view name, std::string_view bytes, temp_naming naming) override;
   void remove(std::string_view name) override;
-  lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait) override;
+  lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait,
+                    signals_held_from_begin* hold) override;
   void remove_leftovers(std::initializer_list<std::string_view> prefixes) override;
 
  private:
@@ -142,8 +155,10 @@ int system_disk::open_or_make(const std::string& name, int flags, struct stat& s
   if (fd >= 0 || errno != ENOENT) return fd;
   fd = open_checked(name, flags | O_CREAT | O_EXCL, st);
   if (fd < 0) return errno == EEXIST ? open_existing(name, st) : -1;
+  if (!give_to_folder_owner(fd, dir(), st)) return refuse(fd, errno);
   // The umask has taken bits off the mode of the open; a file the owner could not write would
-  // refuse every later save, and a lock file every later copy.
+  // refuse every later save, and a lock file every later copy. After the owner, which a change
+  // of would take set-ID bits away.
   if (::fchmod(fd, 0600) != 0) return refuse(fd, errno);
   return fd;
 }
@@ -230,8 +245,10 @@ opened_file system_disk::open(std::string_view name, open_purpose purpose) {
       });
       break;
     case open_purpose::lock:
+      // A lock needs no write: one the user may only read is still used.
       fd = open_or_make(path, O_RDWR, st, [this](const std::string& n, struct stat& s) {
-        return open_checked(n, O_RDWR, s);
+        int opened = open_checked(n, O_RDWR, s);
+        return opened < 0 && errno == EACCES ? open_checked(n, O_RDONLY, s) : opened;
       });
       break;
   }
@@ -257,6 +274,9 @@ io_status system_disk::append(const file& f, std::string_view name, std::string_
   signals_held held;
   struct stat st;
   if (::fstat(f.fd(), &st) != 0) return failure(io_status::write_failed);
+  if (would_pass_largest_file(st.st_size, bytes.size())) {
+    return io_status::failed(io_status::write_failed, EFBIG);
+  }
   ssize_t n = -1;
   if (may(disk_call::write, name)) {
     do {
@@ -293,6 +313,9 @@ io_status system_disk::replace(std::string_view name_view, std::string_view byte
   } else if (errno != ENOENT) {
     return failure(io_status::cannot_open);
   }
+  if (would_pass_largest_file(0, bytes.size())) {
+    return io_status::failed(io_status::write_failed, EFBIG);
+  }
 
   std::string temp;
   int fd = -1;
@@ -306,7 +329,8 @@ io_status system_disk::replace(std::string_view name_view, std::string_view byte
   struct stat made;
   {
     file out(fd);
-    if (::fstat(fd, &made) != 0 || (existed && !keep_owner(fd, made, old))) {
+    if (::fstat(fd, &made) != 0 || (existed && !keep_owner(fd, made, old)) ||
+        (!existed && !give_to_folder_owner(fd, dir(), made))) {
       io_status refused = failure(io_status::cannot_open);
       ::unlinkat(dir(), temp.c_str(), 0);
       return refused;
@@ -339,12 +363,13 @@ io_status system_disk::replace(std::string_view name_view, std::string_view byte
   return {};
 }
 
-lock_attempt system_disk::lock(std::string_view name, const std::function<void()>& on_long_wait) {
+lock_attempt system_disk::lock(std::string_view name, const std::function<void()>& on_long_wait,
+                               signals_held_from_begin* hold) {
   // By the rule of every file the program keeps: never through a link, never a FIFO or a
   // folder in its place, made with exactly mode 0600.
   opened_file opened = open(name, open_purpose::lock);
   if (!opened.f) return {opened.status, std::nullopt};
-  return wait_for_lock(std::move(*opened.f), on_long_wait);
+  return wait_for_lock(std::move(*opened.f), on_long_wait, hold);
 }
 
 void system_disk::remove_leftovers(std::initializer_list<std::string_view> prefixes) {

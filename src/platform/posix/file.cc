@@ -25,6 +25,12 @@ bool only_this_user_may_write(const file& f) {
          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool may_change_as_its_owner(const file& f) {
+  struct stat st;
+  if (::fstat(f.fd(), &st) != 0) return false;
+  return st.st_uid == ::geteuid() || ::geteuid() == 0;
+}
+
 std::string_view text_line_end() {
   return "\n";
 }

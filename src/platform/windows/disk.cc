@@ -210,7 +210,8 @@ class system_disk final : public disk {
   io_status append(const file& f, std::string_view name, std::string_view bytes) override;
   io_status replace(std::string_view name, std::string_view bytes, temp_naming naming) override;
   void remove(std::string_view name) override;
-  lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait) override;
+  lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait,
+                    signals_held_from_begin* hold) override;
   void remove_leftovers(std::initializer_list<std::string_view> prefixes) override;
 
  private:
@@ -298,6 +299,9 @@ io_status system_disk::append(const file& f, std::string_view name, std::string_
   HANDLE h = handle_of(f);
   LARGE_INTEGER size;
   if (::GetFileSizeEx(h, &size) == 0) return failure(io_status::write_failed, ::GetLastError());
+  if (would_pass_largest_file(size.QuadPart, bytes.size())) {
+    return failure(io_status::write_failed, ERROR_FILE_TOO_LARGE);
+  }
   // Both offsets all ones: at the end of the file, wherever that is now.
   OVERLAPPED at_end = {};
   at_end.Offset = 0xFFFFFFFF;
@@ -333,6 +337,9 @@ io_status system_disk::replace(std::string_view name, std::string_view bytes, te
   signals_held held;
   std::wstring target = path_of(name);
   if (io_status may = replaceable(target); !may.ok()) return may;
+  if (would_pass_largest_file(0, bytes.size())) {
+    return failure(io_status::write_failed, ERROR_FILE_TOO_LARGE);
+  }
 
   DWORD error = 0;
   const std::string locked = locked_temp_name(name);
@@ -365,12 +372,13 @@ io_status system_disk::replace(std::string_view name, std::string_view bytes, te
   return {};
 }
 
-lock_attempt system_disk::lock(std::string_view name, const std::function<void()>& on_long_wait) {
+lock_attempt system_disk::lock(std::string_view name, const std::function<void()>& on_long_wait,
+                               signals_held_from_begin* hold) {
   // By the rule of every file the program keeps: never through a link, and never a folder or a
   // device in its place.
   opened_file opened = open(name, open_purpose::lock);
   if (!opened.f) return {opened.status, std::nullopt};
-  return wait_for_lock(std::move(*opened.f), on_long_wait);
+  return wait_for_lock(std::move(*opened.f), on_long_wait, hold);
 }
 
 void system_disk::remove_leftovers(std::initializer_list<std::string_view> prefixes) {

@@ -18,6 +18,12 @@ file::~file() {
   if (fd_ >= 0) ::_close(fd_);
 }
 
+bool may_change_as_its_owner(const file&) {
+  // Who may change a file is the folder's permissions' say on Windows: a file the program could
+  // open for appending is one it may change.
+  return true;
+}
+
 bool only_this_user_may_write(const file&) {
   // The owner and mode rules are POSIX's: on Windows who may write a file is what the folder
   // passes on to the files made in it, which the program leaves to the folder's owner.
