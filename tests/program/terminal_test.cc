@@ -347,6 +347,8 @@ TEST(Terminal, TheUpgradeOfClearPasswordsShowsItsProgressInPlace) {
 // Ctrl-Z while a deposit waits for another copy's lock stops the program, with nothing changed;
 // fg lets it wait on, and it makes the deposit once the lock is free.
 TEST(Terminal, CtrlZDuringALockWaitStopsTheProgram) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: ptys and termios (the Windows console has its own test)");
   sandbox box;
   const std::string before = "\n1001 name id " + std::string(kVerifier123456) + " 100.000000\n";
   box.write_file("account.txt", before);
