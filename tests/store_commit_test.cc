@@ -2,6 +2,7 @@
 // the file as it stands at that moment, never the file as this copy last read or wrote it, and a
 // commit that failed leaves nothing of itself behind for the next one.
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -336,6 +337,45 @@ INSTANTIATE_TEST_SUITE_P(
                       failed_call_case{"Rename", bank::disk_call::rename, "account.txt.tmp",
                                        bank::io_status::write_failed}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Stands for a copy on another machine under a lock that holds on one machine only: while the new
+// file under the fixed name is held up before its flush, another file is put in its place.
+class swap_before_flush : public bank::disk_watch {
+ public:
+  explicit swap_before_flush(const bank::testing::sandbox& box) : box_(box) {}
+  int before(bank::disk_call call, std::string_view name) override {
+    if (swapped || call != bank::disk_call::sync || name != "account.txt.tmp.locked") return 0;
+    swapped = true;
+    std::filesystem::remove(box_.path("account.txt.tmp.locked"));
+    box_.write_file("account.txt.tmp.locked", "another copy's new file");
+    return 0;
+  }
+  bool swapped = false;
+
+ private:
+  const bank::testing::sandbox& box_;
+};
+
+// Only the file this store wrote takes the old one's place: the change fails, the account file is
+// as it was, and the other copy's file is left alone.
+TEST(CommitUnderALockThatDoesNotHold, NeverPutsAnotherFileInPlaceInTheProcess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: the new file is told from another by its inode before the rename";
+#endif
+  bank::testing::sandbox box;
+  const std::string before = line_of("1001", "1.000000");
+  box.write_file("account.txt", before);
+  swap_before_flush watch(box);
+  bank::store accounts(bank::open_disk(box.dir(), &watch).d);
+  accounts.load();
+  std::optional<bank::logged_in> who = bank::find_login(accounts.accounts(), "1001", 123456);
+  ASSERT_TRUE(who);
+  bank::commit_result result = deposit_one_yuan(accounts, *who);
+  EXPECT_TRUE(watch.swapped);
+  EXPECT_EQ(result.what, bank::commit_result::not_saved);
+  EXPECT_EQ(box.read_file("account.txt"), before);
+  EXPECT_EQ(box.read_file("account.txt.tmp.locked"), "another copy's new file");
+}
 
 // Two stores on two folders in one process: each reads, changes and locks only its own files.
 TEST(TwoStores, EachSeesOnlyItsOwnFolder) {
