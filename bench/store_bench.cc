@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,19 +26,32 @@
 
 #include "commands/commands.h"
 #include "console/output.h"
-#include "platform/file.h"
+#include "platform/disk.h"
 #include "platform/processors.h"
 #include "platform/signals.h"
 #include "store/account_file.h"
-#include "store/commit.h"
+#include "store/argon2id.h"
+#include "store/file_names.h"
 #include "store/journal_entry.h"
 #include "store/lookup.h"
+#include "store/store.h"
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 
 constexpr float kPassword = 123456;
+
+// A disk on the working folder, the run's own (see main).
+bank::disk& folder() {
+  static std::unique_ptr<bank::disk> d = bank::open_disk(".").d;
+  return *d;
+}
+
+// The account file read and loaded into `table`, as a store's load does when the bytes are new.
+bank::load_result load_into(bank::account_table& table) {
+  return bank::load_accounts_from(folder().read(bank::kAccountFile).bytes, table);
+}
 
 // The table saved to the account file at the start; every record holds the same verifier, so
 // a save does no hashing.
@@ -84,12 +98,12 @@ void make_sample() {
     r.balance = bank::money::from_micros(1'000'250'000 + std::int64_t{i} * 1'000'000);
     table.push_back(r);
   }
-  bank::save_accounts(table);
+  bank::store(bank::open_disk(".").d).save(table);
 }
 
 void load(benchmark::State& state) {
   static bank::account_table table;
-  for (auto _ : state) benchmark::DoNotOptimize(bank::load_accounts(table));
+  for (auto _ : state) benchmark::DoNotOptimize(load_into(table));
 }
 
 // The fields of one record as plain C arrays, what a fscanf loop fills.
@@ -121,22 +135,24 @@ void fscanf_floor(benchmark::State& state) {
 
 // One deposit pass's commit on the last record of the file.
 bool commit_once() {
-  static bank::account_table table = [] {
-    bank::account_table t;
-    bank::load_accounts(t);
-    return t;
+  static bank::store& accounts = *[] {
+    auto* s = new bank::store(bank::open_disk(".").d);
+    s->load();
+    return s;
   }();
-  static bank::account_ref who =
-      *bank::find_login(table, number_of(bank::kCapacity - 1), kPassword);
+  static bank::logged_in who =
+      *bank::find_login(accounts.accounts(), number_of(bank::kCapacity - 1), kPassword);
   bank::signals_held_from_begin held;
   bank::commit_scope scope{held, {}, {}};
   const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
-  return bank::commit(table, who, one_yuan, scope).ok();
+  bank::commit_result result = accounts.commit(who, one_yuan, scope);
+  if (result.ok()) who.record = result.after;
+  return result.ok();
 }
 
 // The same bytes replaced the bare durable way, beside the account file.
 bool bare_replace_once() {
-  static const std::string bytes = bank::read_whole(bank::kAccountFile).bytes;
+  static const std::string bytes = folder().read(bank::kAccountFile).bytes;
   int fd = ::open("floor.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0600);
   bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   ok = ::fsync(fd) == 0 && ok;
@@ -151,8 +167,15 @@ bool bare_replace_once() {
 // The commit's own entry appended the bare durable way to a file beside the journal.
 bool bare_append_once() {
   static const std::string entry = [] {
-    std::string journal = bank::read_whole(bank::kJournalFile).bytes;
-    std::size_t start = journal.rfind('\n', journal.size() - 2);
+    std::string journal;
+    if (std::FILE* f = std::fopen(bank::kJournalFile, "rb")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        journal.append(buffer, n);
+      std::fclose(f);
+    }
+    std::size_t start =
+        journal.size() < 2 ? std::string::npos : journal.rfind('\n', journal.size() - 2);
     return journal.substr(start == std::string::npos ? 0 : start + 1);
   }();
   static const int fd = ::open("floor.journal", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -172,6 +195,12 @@ void bare_durable_replace(benchmark::State& state) {
   }
 }
 
+void bare_durable_append(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!bare_append_once()) state.SkipWithError("the bare durable append failed");
+  }
+}
+
 void make_verifier(benchmark::State& state) {
   for (auto _ : state) {
     bank::password pass = bank::password::in_clear(kPassword);
@@ -183,12 +212,6 @@ BENCHMARK(load)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fscanf_floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(commit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bare_durable_replace)->Unit(benchmark::kMicrosecond);
-void bare_durable_append(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!bare_append_once()) state.SkipWithError("the bare durable append failed");
-  }
-}
-
 BENCHMARK(bare_durable_append)->Unit(benchmark::kMicrosecond);
 BENCHMARK(make_verifier)->Unit(benchmark::kMillisecond);
 
@@ -236,7 +259,7 @@ void report_ratios() {
                   40, 50,
                   [] {
                     bank::account_table t;
-                    bank::load_accounts(t);
+                    load_into(t);
                   },
                   [] {
                     static scanned_record r;
@@ -259,11 +282,11 @@ void report_ratios() {
 
   // Logins: an unknown number against a wrong password, on a verifier file and on an older one.
   bank::account_table sealed;
-  bank::load_accounts(sealed);
+  load_into(sealed);
   bank::account_table clear;
   std::filesystem::rename(bank::kAccountFile, "sealed.txt");
   write_older_file();
-  bank::load_accounts(clear);
+  load_into(clear);
   const std::string known = number_of(100);
   for (const auto& [label, table] :
        {std::pair{"verifier file", &sealed}, std::pair{"older file", &clear}}) {
@@ -288,14 +311,14 @@ void report_ratios() {
   for (int round = 0; round < 5; ++round) {
     double one = median({one_verifier(), one_verifier(), one_verifier()});
     write_older_file();
-    bank::account_table older;
-    bank::load_accounts(older);
-    bank::account_ref who = *bank::find_login(older, known, kPassword);
+    bank::store older(bank::open_disk(".").d);
+    older.load();
+    bank::logged_in who = *bank::find_login(older.accounts(), known, kPassword);
     double upgrade = seconds_of([&] {
       bank::signals_held_from_begin held;
       bank::commit_scope scope{held, {}, {}};
       const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
-      if (!bank::commit(older, who, one_yuan, scope).ok()) std::abort();
+      if (!older.commit(who, one_yuan, scope).ok()) std::abort();
     });
     upgrades.push_back(upgrade);
     verifier_times.push_back(upgrade / one);
@@ -311,6 +334,7 @@ void report_ratios() {
 // A journal of a million entries in the working folder: the 200 records found, then deposits and
 // withdrawals spread over them, and the account file it yields.
 constexpr int kJournalEntries = 1'000'000;
+constexpr const char* kMillion = "million";
 
 void write_million_entry_journal() {
   bank::account_table table;
@@ -350,11 +374,11 @@ void write_million_entry_journal() {
     out += '\n';
     chain = e.chain;
   }
-  std::FILE* f = std::fopen(bank::kJournalFile, "w");
+  std::FILE* f = std::fopen((std::string(kMillion) + "/" + bank::kJournalFile).c_str(), "w");
   std::fwrite(out.data(), 1, out.size(), f);
   std::fclose(f);
   std::string file = bank::rewrite_form(table);
-  f = std::fopen(bank::kAccountFile, "w");
+  f = std::fopen((std::string(kMillion) + "/" + bank::kAccountFile).c_str(), "w");
   std::fwrite(file.data(), 1, file.size(), f);
   std::fclose(f);
 }
@@ -364,7 +388,7 @@ void hash_journal_once() {
   static std::string buffer(1 << 20, '\0');
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
-  int fd = ::open(bank::kJournalFile, O_RDONLY | O_CLOEXEC);
+  int fd = ::open((std::string(kMillion) + "/" + bank::kJournalFile).c_str(), O_RDONLY | O_CLOEXEC);
   for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
     crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
                               static_cast<std::size_t>(n));
@@ -376,11 +400,13 @@ void hash_journal_once() {
 }
 
 void report_journal_ratios() {
-  std::filesystem::create_directory("million");
-  std::filesystem::current_path("million");
+  std::filesystem::create_directory(kMillion);
   write_million_entry_journal();
   std::printf("  journal of %d entries: %.0f MB\n", kJournalEntries,
-              static_cast<double>(std::filesystem::file_size(bank::kJournalFile)) / 1e6);
+              static_cast<double>(
+                  std::filesystem::file_size(std::string(kMillion) + "/" + bank::kJournalFile)) /
+                  1e6);
+  bank::store accounts(bank::open_disk(kMillion).d);
   const std::string number = number_of(17);
   int statement_status = 0;
   int check_status = 0;
@@ -389,7 +415,7 @@ void report_journal_ratios() {
       [&] {
         bank::output_stream out(-1);
         bank::output_stream err(-1);
-        statement_status = bank::print_statement(number, out, err);
+        statement_status = bank::print_statement(accounts, number, out, err);
       },
       [] { hash_journal_once(); });
   double check = paired_ratio(
@@ -397,24 +423,24 @@ void report_journal_ratios() {
       [&] {
         bank::output_stream out(-1);
         bank::output_stream err(-1);
-        check_status = bank::check_journal(out, err);
+        check_status = bank::check_journal(accounts, out, err);
       },
       [] { hash_journal_once(); });
   if (statement_status != 0 || check_status != 0) std::printf("  (a command failed)\n");
   std::printf("  %-52s %6.2f\n", "statement / one hash pass (5 rounds):", statement);
   std::printf("  %-52s %6.2f\n", "check / one hash pass (5 rounds):", check);
   std::printf("  one hash pass: %.0f ms, statement: %.0f ms, check: %.0f ms\n",
-              seconds_of(hash_journal_once) * 1000, seconds_of([&] {
-                                                      bank::output_stream out(-1);
-                                                      bank::output_stream err(-1);
-                                                      bank::print_statement(number, out, err);
-                                                    }) * 1000,
-              seconds_of([] {
+              seconds_of(hash_journal_once) * 1000,
+              seconds_of([&] {
                 bank::output_stream out(-1);
                 bank::output_stream err(-1);
-                bank::check_journal(out, err);
+                bank::print_statement(accounts, number, out, err);
+              }) * 1000,
+              seconds_of([&] {
+                bank::output_stream out(-1);
+                bank::output_stream err(-1);
+                bank::check_journal(accounts, out, err);
               }) * 1000);
-  std::filesystem::current_path("..");
 }
 
 // The console report, plain text when the output is not a terminal.
@@ -441,6 +467,9 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(pattern);
   if (!bank::init_crypto()) return 1;
   make_sample();
+  // One commit first, so that the journal holds the entry a commit writes, which the bare append
+  // writes too.
+  if (!commit_once()) return 1;
 
   plain_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e_driver.h"
-#include "journal_support.h"
+#include "journal_check.h"
+#include "screen_runner.h"
 #include "screens.h"
+#include "store/argon2id.h"
 #include "store/password.h"
 
 namespace bank::testing {
@@ -129,11 +130,11 @@ void expect_account_file(const sandbox& box, const std::optional<std::string>& e
     return;
   }
   EXPECT_EQ(box.entries(), std::vector<std::string>{"account.txt"});
-  EXPECT_TRUE(journal_agrees(box));
+  EXPECT_TRUE(journal_agrees_here(box));
   std::optional<std::string> content = box.read_file("account.txt");
   ASSERT_TRUE(content);
   masked_file got = mask_verifiers(*content);
-  EXPECT_EQ(got.text, program_lines(*expected));
+  EXPECT_EQ(got.text, in_platform_lines(*expected));
   ASSERT_EQ(got.verifiers.size(), opens.size());
   for (size_t i = 0; i < opens.size(); ++i) {
     EXPECT_TRUE(verifier_accepts(got.verifiers[i], opens[i]))
@@ -148,18 +149,15 @@ class DepositorTranscript : public ::testing::TestWithParam<depositor_case> {
 
 TEST_P(DepositorTranscript, ShowsTheScreensAndLeavesTheFile) {
   const depositor_case& c = GetParam();
-  if (c.options.run_as && geteuid() != 0) {
-    GTEST_SKIP() << "needs root to run the program as another user";
-  }
-  if (std::optional<std::string> why = posix_only(c.options)) GTEST_SKIP() << *why;
+  if (std::optional<std::string> why = needs_posix(c.options)) GTEST_SKIP() << *why;
   sandbox box;
-  if (c.file_before) box.write_file("account.txt", program_lines(*c.file_before));
+  if (c.file_before) box.write_file("account.txt", in_platform_lines(*c.file_before));
   run_options options = c.options;
   if (c.read_only) {
     ASSERT_EQ(chmod(box.path("account.txt").c_str(), 0444), 0);
-    run_where_modes_hold(options);
+    where_modes_hold(options);
   }
-  run_result r = run_bank(box, c.input, options);
+  run_result r = run_screens(box, c.input, options);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, c.expected);
@@ -369,19 +367,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DepositorFailedSave, IsUndoneInTheTable) {
   const std::string before = "\n1001 zhang 110101 123456.000000 100.000000\n";
   const std::string after = "\n1001 zhang 110101 " + kV + " 110.000000\n";
-
   sandbox box;
   box.write_file("account.txt", before);
-  run_options options;
-  fail_first_rename(options);
-  if (std::optional<std::string> why = posix_only(options)) GTEST_SKIP() << *why;
-  run_result r = run_bank(box, "1\n1\n1001 123456\n9e12\n1\n10\n2\n0\n0\n", options);
+  first_rename_fails watch;
+  run_result r = run_screens(box, "1\n1\n1001 123456\n9e12\n1\n10\n2\n0\n0\n", {}, &watch);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, session({kDepositHeader + deposit_pass(kWriteFailed + kNotSaved) +
                             deposit_pass(deposited("110.00"))}));
   EXPECT_EQ(r.err, "");
   expect_account_file(box, after, {123456});
+  EXPECT_NE(box.read_file(kJournalFile)->find(" void "), std::string::npos);
 }
 
 // ---- Exact money ----------------------------------------------------------------------------
@@ -467,9 +463,9 @@ TEST_P(ExactMoneyTranscript, ShowsAndKeepsTheExactBalance) {
   operations.push_back(enquiry(balance_shown(c.shown), load));
 
   sandbox box;
-  box.write_file("account.txt",
-                 appended_record("3001", c.before) + appended_record("3002", c.next));
-  run_result r = run_bank(box, input);
+  box.write_file("account.txt", in_platform_lines(appended_record("3001", c.before) +
+                                                  appended_record("3002", c.next)));
+  run_result r = run_screens(box, input);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, session(operations));

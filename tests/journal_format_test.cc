@@ -8,9 +8,9 @@
 
 #include "store/journal_entry.h"
 #include "store/journal_replay.h"
-#include "store_support.h"
+#include "test_support.h"
 
-namespace journal_format_test {
+namespace bank::testing {
 namespace {
 
 using bank::digest;
@@ -31,7 +31,7 @@ journal_entry entry_of(entry_kind kind, std::int64_t sequence = 7) {
   e.number = "1001";
   e.name = "张三";
   e.idcard = "110101";
-  e.password = store_test::kVerifier123456;
+  e.password = bank::testing::kVerifier123456;
   e.amount = money::from_micros(-10'500'000);
   e.balance = money::from_micros(310'000'001);
   e.rest = "%0a1004%20x";
@@ -156,7 +156,7 @@ class journal_lines_of {
     entries_.push_back(entry_of(kind, static_cast<std::int64_t>(entries_.size()) + 1));
     journal_entry& e = entries_.back();
     e.position = 0;
-    e.password = store_test::kVerifier123456;
+    e.password = bank::testing::kVerifier123456;
     e.written_file = std::nullopt;
     return e;
   }
@@ -259,7 +259,7 @@ TEST(JournalReplay, AClosingInAFileOfMoreRecordsThanATableTakesTheNextFromTheRes
   }
   journal_entry& rest = j.add(entry_kind::kept_rest);
   std::string extra = "\n2000 x y ";
-  extra += store_test::kVerifier123456;
+  extra += bank::testing::kVerifier123456;
   extra += " 7.000000\n";
   rest.rest = j.keep(bank::escape_rest(extra));
   rest.written_file = kFound;
@@ -285,7 +285,8 @@ void PrintTo(const difference_case& c, std::ostream* os) {
 bank::account_table table_of(const std::vector<std::pair<const char*, int>>& records) {
   bank::account_table t;
   for (auto [number, yuan] : records) {
-    t.push_back(store_test::record(number, "n", "i", money::from_micros(yuan * 1'000'000LL)));
+    t.push_back(
+        bank::testing::stored_record(number, "n", "i", money::from_micros(yuan * 1'000'000LL)));
   }
   return t;
 }
@@ -330,4 +331,4 @@ INSTANTIATE_TEST_SUITE_P(Journal, TableDifferences, ::testing::ValuesIn(kDiffere
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace journal_format_test
+}  // namespace bank::testing

@@ -23,9 +23,9 @@ struct broken_links {
   bool failed = false;
 };
 
-broken_links find_broken_links(const file& f, long long end) {
+broken_links find_broken_links(disk& files, const file& f, long long end) {
   broken_links broken;
-  journal_lines lines(f, end);
+  journal_lines lines(files, f, end);
   digest chain;  // the first entry chains to sixteen zero bytes
   long long number = 0;
   while (std::optional<std::string_view> line = lines.next()) {
@@ -56,13 +56,13 @@ audit audit_journal(journal_moment& moment) {
   // Where no thread can be had, the links are verified after the entries are read.
   std::optional<std::thread> links;
   try {
-    links.emplace([&] { broken = find_broken_links(f, moment.complete); });
+    links.emplace([&] { broken = find_broken_links(*moment.files, f, moment.complete); });
   } catch (const std::system_error&) {
     links.reset();
   }
 
   std::vector<line_fault> faults;
-  journal_lines lines(f, moment.complete);
+  journal_lines lines(*moment.files, f, moment.complete);
   std::int64_t sequence = 0;
   while (std::optional<std::string_view> line = lines.next()) {
     ++a.entries;
@@ -80,7 +80,7 @@ audit audit_journal(journal_moment& moment) {
   if (links) {
     links->join();
   } else {
-    broken = find_broken_links(f, moment.complete);
+    broken = find_broken_links(*moment.files, f, moment.complete);
   }
   if (lines.failed() || broken.failed) return a;
   a.replay.finish(moment.account_digest);

@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "console/output.h"
 #include "store/account_file.h"
+#include "store/store.h"
 #include "text/money.h"
 #include "text/shown_text.h"
 
@@ -62,8 +63,8 @@ bool report_differences(const account_table& known, const account_table& file, o
 
 }  // namespace
 
-int check_journal(output_stream& out, output_stream& err) {
-  journal_moment moment = read_journal_moment();
+int check_journal(store& accounts, output_stream& out, output_stream& err) {
+  journal_moment moment = accounts.read_journal_moment();
   if (!moment.account.status.ok()) {
     err.text("账户文件无法读取。\n");
     return 2;

@@ -4,7 +4,8 @@
 #include "commands/commands.h"
 #include "console/output.h"
 #include "platform/charset.h"
-#include "store/password.h"
+#include "store/argon2id.h"
+#include "store/store.h"
 
 #ifndef BANK_VERSION
 #error "BANK_VERSION is the project's version, given by the build"
@@ -25,7 +26,7 @@ constexpr std::string_view kUsage =
 
 }  // namespace
 
-int run_command_line(int argc, const char* const* argv) {
+int run_command_line(int argc, const char* const* argv, store& accounts) {
   const bool gbk = terminal_uses_gbk();
   output_stream out(1, gbk);
   output_stream err(2, gbk);
@@ -41,11 +42,11 @@ int run_command_line(int argc, const char* const* argv) {
     err.text("密码库无法初始化，程序退出。\n");
     status = 2;
   } else if (argc == 2 && command == "statement") {
-    status = print_statement(argv[1], out, err);
+    status = print_statement(accounts, argv[1], out, err);
   } else if (argc == 1 && command == "check") {
-    status = check_journal(out, err);
+    status = check_journal(accounts, out, err);
   } else if (argc == 1 && command == "rebuild") {
-    status = rebuild_file(err);
+    status = rebuild_file(accounts, err);
   } else {
     err.text(kUsage);
   }

@@ -8,20 +8,23 @@
 namespace bank {
 
 class output_stream;
+class store;
 
-// The program's arguments (without the program's name): --help, --version, or a command.
-int run_command_line(int argc, const char* const* argv);
+// The program's arguments (without the program's name): --help, --version, or a command on the
+// store of the folder.
+int run_command_line(int argc, const char* const* argv, store& accounts);
 
 // `bank statement NUMBER`: 0, or 1 when the journal has no entry of that account, 2 when it
 // cannot be read.
-int print_statement(std::string_view number, output_stream& out, output_stream& err);
+int print_statement(store& accounts, std::string_view number, output_stream& out,
+                    output_stream& err);
 
 // `bank check`: 0 when the journal and the file agree, 1 with the findings, 2 when either
 // cannot be read.
-int check_journal(output_stream& out, output_stream& err);
+int check_journal(store& accounts, output_stream& out, output_stream& err);
 
 // `bank rebuild`: 0 with the file on standard output, 1 with the findings on `err` when an
 // entry was changed, 2 when the journal cannot be read.
-int rebuild_file(output_stream& err);
+int rebuild_file(store& accounts, output_stream& err);
 
 }  // namespace bank

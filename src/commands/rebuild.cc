@@ -4,11 +4,12 @@
 #include "console/output.h"
 #include "platform/descriptor.h"
 #include "store/account_file.h"
+#include "store/store.h"
 
 namespace bank {
 
-int rebuild_file(output_stream& err) {
-  journal_moment moment = read_journal_moment();
+int rebuild_file(store& accounts, output_stream& err) {
+  journal_moment moment = accounts.read_journal_moment();
   if (!moment.journal.f) {
     err.text("交易日志无法读取。\n");
     return 2;

@@ -7,6 +7,7 @@
 #include "console/output.h"
 #include "store/journal_file.h"
 #include "store/journal_moment.h"
+#include "store/store.h"
 #include "text/money.h"
 #include "text/shown_text.h"
 
@@ -127,7 +128,7 @@ std::string padded_right(std::string_view text, std::size_t width) {
 std::optional<std::vector<movement>> movements_of(std::string_view number, journal_moment& moment) {
   std::vector<movement> found;
   if (!moment.journal.f) return found;
-  journal_lines lines(*moment.journal.f, moment.complete);
+  journal_lines lines(*moment.files, *moment.journal.f, moment.complete);
   // The last change of the journal, which the file may not hold.
   std::int64_t last_change = 0;
   std::optional<digest> last_found, last_written;
@@ -158,8 +159,9 @@ std::optional<std::vector<movement>> movements_of(std::string_view number, journ
 
 }  // namespace
 
-int print_statement(std::string_view number, output_stream& out, output_stream& err) {
-  journal_moment moment = read_journal_moment();
+int print_statement(store& accounts, std::string_view number, output_stream& out,
+                    output_stream& err) {
+  journal_moment moment = accounts.read_journal_moment();
   if (!moment.journal.f && moment.journal.status.sys_error != ENOENT) {
     err.text("交易日志无法读取。\n");
     return 2;

@@ -1,20 +1,26 @@
-// The program's entry point: with arguments, the command they name; without, the console on
-// standard input and output, then the main menu.
+// The program's entry point: with arguments, the command they name on the store of the working
+// folder; without, the console on standard input and output, the store on the working folder,
+// then the main menu.
 #include "commands/commands.h"
 #include "console/console.h"
 #include "menus/menus.h"
 #include "platform/charset.h"
 #include "platform/descriptor.h"
+#include "platform/disk.h"
 #include "platform/screen.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "store/password.h"
+#include "store/argon2id.h"
+#include "store/store.h"
 
 int main(int argc, char** argv) {
   using namespace bank;
   // Before anything is typed: no core file may hold a password.
   forbid_core_files();
-  if (argc > 1) return run_command_line(argc - 1, argv + 1);
+  if (argc > 1) {
+    store accounts(open_disk(".").d);
+    return run_command_line(argc - 1, argv + 1, accounts);
+  }
   install_signal_handlers(kAnsiReset);
   take_standard_input_as_bytes();
   input_stream in(0);
@@ -25,7 +31,10 @@ int main(int argc, char** argv) {
     io.reset_colours();
     return 1;
   }
-  main_menu(io);
+  // A working folder that cannot be opened still gives a disk, on which every call fails as on
+  // the files of a folder that is gone: each screen then says that the file cannot be opened.
+  store accounts(open_disk(".").d);
+  main_menu(io, accounts);
   io.reset_colours();
   return 0;
 }

@@ -20,8 +20,6 @@
 
 namespace bank {
 
-inline constexpr const char* kJournalFile = "account.journal";
-
 enum class entry_kind {
   opening,          // open     POSITION NUMBER NAME IDCARD PASSWORD BALANCE
   deposit,          // deposit  POSITION NUMBER AMOUNT BALANCE

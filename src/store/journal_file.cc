@@ -1,6 +1,8 @@
 // Reading and finding the end of the journal.
 #include "store/journal_file.h"
 
+#include "store/file_names.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,19 +20,16 @@ std::string_view without_cr(std::string_view line) {
 
 }  // namespace
 
-opened_file open_journal() {
-  return open_regular(kJournalFile, open_purpose::log);
+opened_file open_existing_journal(disk& files) {
+  return files.open(kJournalFile, open_purpose::existing_log);
 }
 
-opened_file open_existing_journal() {
-  return open_regular(kJournalFile, open_purpose::existing_log);
+opened_file open_journal_for_reading(disk& files) {
+  return files.open(kJournalFile, open_purpose::read_log);
 }
 
-opened_file open_journal_for_reading() {
-  return open_regular(kJournalFile, open_purpose::read_log);
-}
-
-journal_lines::journal_lines(const file& f, long long end) : f_(f), end_(end) {}
+journal_lines::journal_lines(disk& files, const file& f, long long end)
+    : files_(files), f_(f), end_(end) {}
 
 bool journal_lines::fill() {
   if (read_ >= end_) return false;
@@ -47,7 +46,7 @@ bool journal_lines::fill() {
   if (buffer_.size() < used_ + kChunk) buffer_.resize(std::max(used_ + kChunk, buffer_.size() * 2));
   const std::size_t want =
       static_cast<std::size_t>(std::min<long long>(end_ - read_, buffer_.size() - used_));
-  long long got = read_at(f_, read_, buffer_.data() + used_, want);
+  long long got = files_.read_at(f_, kJournalFile, read_, buffer_.data() + used_, want);
   if (got <= 0) {
     failed_ = got < 0;
     return false;
@@ -89,7 +88,7 @@ namespace {
 
 // Where the last LF before `before` is, searched back no further than `floor`: its offset, -1
 // when there is none, -2 when the file cannot be read.
-long long last_lf(const file& f, long long before, long long floor) {
+long long last_lf(disk& files, const file& f, long long before, long long floor) {
   std::string chunk;
   // A line is mostly a few hundred bytes: the first read is small, and the next ones grow.
   long long step = 4096;
@@ -99,8 +98,8 @@ long long last_lf(const file& f, long long before, long long floor) {
     chunk.resize(static_cast<std::size_t>(before - from));
     std::size_t got = 0;
     while (got < chunk.size()) {
-      long long n =
-          read_at(f, from + static_cast<long long>(got), chunk.data() + got, chunk.size() - got);
+      long long n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
+                                  chunk.data() + got, chunk.size() - got);
       if (n <= 0) {
         if (n == 0) errno = EIO;  // the journal was cut meanwhile
         return -2;
@@ -116,12 +115,12 @@ long long last_lf(const file& f, long long before, long long floor) {
 }
 
 // The bytes of [from, to) of the file; nothing when they cannot be read.
-std::optional<std::string> bytes_at(const file& f, long long from, long long to) {
+std::optional<std::string> bytes_at(disk& files, const file& f, long long from, long long to) {
   std::string bytes(static_cast<std::size_t>(to - from), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
-    long long n =
-        read_at(f, from + static_cast<long long>(got), bytes.data() + got, bytes.size() - got);
+    long long n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
+                                bytes.data() + got, bytes.size() - got);
     if (n <= 0) {
       if (n == 0) errno = EIO;
       return std::nullopt;
@@ -133,17 +132,17 @@ std::optional<std::string> bytes_at(const file& f, long long from, long long to)
 
 }  // namespace
 
-std::optional<journal_end> find_journal_end(const file& f) {
-  std::optional<long long> size = size_of(f);
+std::optional<journal_end> find_journal_end(disk& files, const file& f) {
+  std::optional<long long> size = files.size_of(f);
   if (!size) return std::nullopt;
   journal_end end;
   end.size = *size;
   // Lines are read from the last back, until one is a commit's last entry; what follows it
   // is a commit cut short, which no reader takes, and no longer than any commit writes.
   const long long floor = std::max(0LL, *size - kLongestTail);
-  long long line_end = last_lf(f, *size, floor);
+  long long line_end = last_lf(files, f, *size, floor);
   while (line_end >= 0) {
-    const long long before = last_lf(f, line_end, floor);
+    const long long before = last_lf(files, f, line_end, floor);
     if (before == -2) return std::nullopt;
     if (before == -1 && floor > 0) break;  // the line begins further back than that
     const long long start = before + 1;
@@ -152,7 +151,7 @@ std::optional<journal_end> find_journal_end(const file& f) {
       end.complete = line_end + 1;
       return end;
     }
-    std::optional<std::string> line = bytes_at(f, start, line_end);
+    std::optional<std::string> line = bytes_at(files, f, start, line_end);
     if (!line) return std::nullopt;
     std::string_view text = without_cr(*line);
     std::optional<journal_entry> entry = parse_entry(text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/disk.h"
 #include "platform/file.h"
 #include "store/journal_entry.h"
 
@@ -19,22 +20,19 @@ inline constexpr long long kLongestEntry = 3 * kLargestFile + 4096;
 // short (its entries, then a torn line); a journal whose end is longer is refused, not read.
 inline constexpr long long kLongestTail = kLongestEntry + kLargestFile;
 
-// Opens the journal for reading and appending, creating it (mode 0600) when missing.
-opened_file open_journal();
-
 // Opens the journal for reading and appending when there is one (cannot_open with ENOENT when
 // there is none).
-opened_file open_existing_journal();
+opened_file open_existing_journal(disk& files);
 
 // Opens an existing journal for reading only.
-opened_file open_journal_for_reading();
+opened_file open_journal_for_reading(disk& files);
 
 // The lines of the open journal from its start up to `end`, one at a time, never all at once.
 // A line ends with LF or CR LF; the bytes after the last line end (a line torn by a crash in
 // mid-append) are never given.
 class journal_lines {
  public:
-  journal_lines(const file& f, long long end);
+  journal_lines(disk& files, const file& f, long long end);
   // The next line without its line end; nothing at the end, or when the file cannot be read or
   // holds a line longer than kLongestEntry (failed() tells).
   std::optional<std::string_view> next();
@@ -42,6 +40,7 @@ class journal_lines {
 
  private:
   bool fill();
+  disk& files_;
   const file& f_;
   long long end_;
   long long read_ = 0;  // bytes of the file read into the buffer so far
@@ -79,6 +78,6 @@ struct journal_end {
 
 // Reads the end of the open journal; nothing when it cannot be read, or when more than
 // kLongestTail bytes come after its last complete commit.
-std::optional<journal_end> find_journal_end(const file& f);
+std::optional<journal_end> find_journal_end(disk& files, const file& f);
 
 }  // namespace bank

@@ -3,26 +3,25 @@
 
 #include <cerrno>
 
-#include "platform/file_lock.h"
-#include "store/account_file.h"
-#include "store/commit_scope.h"
+#include "store/file_names.h"
 #include "store/journal_file.h"
 
 namespace bank {
 
-journal_moment read_journal_moment() {
+journal_moment read_journal_moment(disk& files) {
   // Where no lock can be had (a folder this user may not write), the moment is read without:
   // the commands only read, and make no lock file where no commit has made one.
   std::optional<lock_attempt> lock;
-  if (open_regular(kLockFile, open_purpose::read).status.sys_error != ENOENT) {
-    lock = lock_exclusively(kLockFile, {});
+  if (files.open(kLockFile, open_purpose::read).status.sys_error != ENOENT) {
+    lock = files.lock(kLockFile, {});
   }
   journal_moment moment;
-  moment.account = read_whole(kAccountFile);
+  moment.files = &files;
+  moment.account = files.read(kAccountFile);
   if (moment.account.status.ok()) moment.account_digest = file_digest(moment.account.bytes);
-  moment.journal = open_journal_for_reading();
+  moment.journal = open_journal_for_reading(files);
   if (moment.journal.f) {
-    std::optional<journal_end> end = find_journal_end(*moment.journal.f);
+    std::optional<journal_end> end = find_journal_end(files, *moment.journal.f);
     if (end) {
       moment.complete = end->complete;
     } else {

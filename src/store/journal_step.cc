@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "store/account_file.h"
+#include "store/file_names.h"
 #include "store/journal_file.h"
 #include "store/journal_replay.h"
 
@@ -17,10 +18,10 @@ struct replayed {
   std::int64_t highest = 0;
 };
 
-std::optional<replayed> replay_journal(const file& f, long long end,
+std::optional<replayed> replay_journal(disk& files, const file& f, long long end,
                                        const std::optional<digest>& file_now) {
   replayed r;
-  journal_lines lines(f, end);
+  journal_lines lines(files, f, end);
   while (std::optional<std::string_view> line = lines.next()) {
     std::optional<journal_entry> e = parse_entry(*line);
     if (!e) continue;  // a damaged line, which the check reports
@@ -34,11 +35,11 @@ std::optional<replayed> replay_journal(const file& f, long long end,
 
 }  // namespace
 
-std::optional<journal_step> journal_step::begin(std::string_view found_bytes,
+std::optional<journal_step> journal_step::begin(disk& files, std::string_view found_bytes,
                                                 const std::optional<digest>& found,
                                                 temp_naming naming, io_status& failed) {
   // The journal is made with its first entry, so that a change that fails before leaves none.
-  opened_file opened = open_existing_journal();
+  opened_file opened = open_existing_journal(files);
   if (!opened.f && opened.status.sys_error != ENOENT) {
     failed = opened.status;
     return std::nullopt;
@@ -48,12 +49,12 @@ std::optional<journal_step> journal_step::begin(std::string_view found_bytes,
     failed = io_status::failed(io_status::cannot_open, EPERM);
     return std::nullopt;
   }
-  journal_step step;
+  journal_step step(files);
   step.naming_ = naming;
   std::optional<journal_end> end = journal_end{};
   if (opened.f) {
     step.journal_ = std::move(opened.f);
-    end = find_journal_end(*step.journal_);
+    end = find_journal_end(files, *step.journal_);
   }
   if (!end) {
     failed = io_status::failed(io_status::cannot_open, errno);
@@ -78,7 +79,8 @@ std::optional<journal_step> journal_step::begin(std::string_view found_bytes,
   // The file was changed outside the program (or has no journal yet): what differs from the
   // file the journal yields, record by record.
   std::optional<replayed> r =
-      step.journal_ ? replay_journal(*step.journal_, end->complete, step.found_) : replayed{};
+      step.journal_ ? replay_journal(files, *step.journal_, end->complete, step.found_)
+                    : replayed{};
   if (!r) {
     failed = io_status::failed(io_status::cannot_open, errno);
     return std::nullopt;
@@ -169,16 +171,12 @@ io_status journal_step::write_ahead(const digest& written) {
   if (!journal_) {
     // The first entries make the journal as a save makes a file, so that a crash leaves no
     // journal or the whole of them, never an empty or a torn one.
-    io = replace_file(kJournalFile, lines, naming_);
-    if (io.ok()) {
-      opened_file opened = open_existing_journal();
-      if (opened.f) journal_ = std::move(opened.f);
-    }
-  } else if (cut_needed_ && !cut_to(*journal_, complete_)) {
+    io = files_->replace(kJournalFile, lines, naming_);
+  } else if (cut_needed_ && !files_->cut(*journal_, kJournalFile, complete_)) {
     io = io_status::failed(io_status::write_failed, errno);
   } else {
     cut_needed_ = false;
-    io = append_data_durably(*journal_, lines);
+    io = files_->append_log(*journal_, kJournalFile, lines);
   }
   if (!io.ok()) {
     next_ = first;
@@ -192,9 +190,10 @@ void journal_step::change_not_made() {
   if (change_sequence_ == 0) return;
   add_void(change_sequence_);
   change_sequence_ = 0;
-  // Should this fail too, the next commit finds the file as that change found it and voids it
-  // then.
-  if (journal_) append_data_durably(*journal_, format_pending(found_));
+  // A journal this step made is opened now. Should this fail too, the next commit finds the file
+  // as that change found it and voids it then.
+  if (!journal_) journal_ = std::move(open_existing_journal(*files_).f);
+  if (journal_) files_->append_log(*journal_, kJournalFile, format_pending(found_));
 }
 
 }  // namespace bank

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/disk.h"
 #include "platform/file.h"
 #include "store/account_table.h"
 #include "store/journal_entry.h"
@@ -22,7 +23,7 @@ class journal_step {
   // commit read it (empty when it is missing), and `found` their digest when it is known; a
   // journal made anew is named while it is written by `naming`. Nothing, with `failed` saying
   // why, when the journal cannot be opened or read.
-  static std::optional<journal_step> begin(std::string_view found_bytes,
+  static std::optional<journal_step> begin(disk& files, std::string_view found_bytes,
                                            const std::optional<digest>& found, temp_naming naming,
                                            io_status& failed);
 
@@ -54,13 +55,14 @@ class journal_step {
     money amount, balance;
     std::int64_t voided = 0;
   };
-  journal_step() = default;
+  explicit journal_step(disk& files) : files_(&files) {}
   void add_record(entry_kind kind, int position, const account& record, money amount);
   void add_void(std::int64_t voided);
   // Formats the pending entries from sequence `next_` on, the last with `written`, and clears
   // them.
   std::string format_pending(const std::optional<digest>& written);
 
+  disk* files_;
   std::optional<file> journal_;  // none until the first entry is written
   temp_naming naming_ = temp_naming::unique;
   long long complete_ = 0;  // where the journal's complete entries end
