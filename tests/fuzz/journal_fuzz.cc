@@ -9,9 +9,9 @@
 
 #include "fuzz_support.h"
 #include "store/account_file.h"
+#include "store/argon2id.h"
 #include "store/journal_entry.h"
 #include "store/journal_replay.h"
-#include "store/password.h"
 
 namespace {
 
