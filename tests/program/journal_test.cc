@@ -400,6 +400,65 @@ INSTANTIATE_TEST_SUITE_P(Edits, JournalEdit,
                                                         "交易日志第4条记录的序号不连续。\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A crash in mid-append ----------------------------------------------------------------------
+
+// A torn last line, as a crash in the middle of an append leaves it (here half of the next
+// deposit's line), is ignored by the check and the statement, and the next commit cuts it off
+// before its own entry.
+TEST(JournalCrash, ATornLastLineIsIgnoredAndCutOffByTheNextCommit) {
+  sandbox box;
+  prepare(box);
+  run_ok(box, "1\n1\n1001 123456\n10\n2\n0\n0\n");
+  const std::string whole = box.read_file(kJournalFile).value();
+  const std::vector<std::string> lines = journal_lines(box);
+  ASSERT_EQ(lines.size(), 3u);
+  std::string torn = lines[2];
+  torn.replace(0, 1, "4");
+  torn = torn.substr(0, torn.size() / 2);
+  box.write_file(kJournalFile, whole + torn);
+
+  EXPECT_TRUE(agrees(run_command(box, {"check"})));
+  EXPECT_EQ(count_of(run_command(box, {"statement", "1001"}).out, "存款"), 1u);
+  run_ok(box, "1\n1\n1001 123456\n5\n2\n0\n0\n");
+  const std::string after = box.read_file(kJournalFile).value();
+  EXPECT_TRUE(after.starts_with(whole));
+  EXPECT_EQ(after.find(torn), std::string::npos) << "the torn line is still there";
+  ASSERT_EQ(journal_lines(box).size(), 4u);
+  EXPECT_TRUE(journal_lines(box)[3].starts_with("4 "));
+  EXPECT_TRUE(journal_agrees(box));
+}
+
+// The entries a crash cut short while a commit wrote them (here the outside change it found,
+// without the deposit that ended it) are no reader's, and the next commit writes them again in
+// their place.
+TEST(JournalCrash, ACommitsEntriesCutShortAreWrittenAgainByTheNextCommit) {
+  sandbox box;
+  prepare(box);
+  start_journal(box);
+  const std::string started = box.read_file(kJournalFile).value();
+  std::vector<account> edited = kTwo;
+  edited[1].balance = money::yuan(80);
+  box.write_file(kAccountFile, program_lines(saved_form(edited)));
+  const std::string edited_file = box.read_file(kAccountFile).value();
+  run_ok(box, "1\n1\n1001 123456\n10\n2\n0\n0\n");
+  std::vector<std::string> lines = journal_lines(box);
+  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_NE(lines[2].find(" changed 1 1002 "), std::string::npos) << lines[2];
+  // As the crash left it: the commit's first entry on the disk, the file not yet replaced.
+  box.write_file(kJournalFile, started + program_lines(lines[2] + "\n"));
+  box.write_file(kAccountFile, edited_file);
+
+  run_result check = run_command(box, {"check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "账户 1002：账户文件中余额为80.00，交易日志中为50.00。\n");
+  run_ok(box, "1\n1\n1001 123456\n5\n2\n0\n0\n");
+  lines = journal_lines(box);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[2].find(" changed 1 1002 "), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find(" deposit 0 1001 5.000000 105.000000 "), std::string::npos) << lines[3];
+  EXPECT_TRUE(journal_agrees(box));
+}
+
 // ---- A lost file ------------------------------------------------------------------------------
 
 // After changes of every kind on a file with a record it cannot read (kept with what follows it),
