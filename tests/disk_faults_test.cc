@@ -22,8 +22,13 @@ namespace {
 std::string original_file() {
   std::string lf;
   for (const char* number : {"1001", "1002", "1003"}) {
-    lf += "\n" + std::string(number) + " holder ID" + number + " " + kVerifier123456 +
-          " 100.000000\n";
+    lf += "\n";
+    lf += number;
+    lf += " holder ID";
+    lf += number;
+    lf += " ";
+    lf += kVerifier123456;
+    lf += " 100.000000\n";
   }
   return in_platform_lines(lf);
 }
