@@ -155,6 +155,7 @@ class windows_console final : public console_window {
         return;
       case screen_piece::reset:
         ::SetConsoleTextAttribute(out_, found_attributes_);
+        blank_rest_of_line();
         return;
       case screen_piece::text:
       case screen_piece::stored:
@@ -197,6 +198,22 @@ class windows_console final : public console_window {
     ::FillConsoleOutputAttribute(out_, info.wAttributes, static_cast<DWORD>(info.dwSize.X), start,
                                  &done);
     ::SetConsoleCursorPosition(out_, start);
+  }
+
+  // The cells from the cursor to the end of its line blanked in the current colours. A console
+  // shows a change of colours only with a cell drawn in them: Wine's, at a terminal, writes the
+  // change there only when it draws a cell, or when it ends, after the program has gone, and so
+  // maybe after the shell has written its next line in the program's colours. Blanked here, the
+  // found colours are on the terminal before the program ends.
+  void blank_rest_of_line() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (::GetConsoleScreenBufferInfo(out_, &info) == 0) return;
+    COORD at = info.dwCursorPosition;
+    if (at.X >= info.dwSize.X) return;
+    DWORD cells = static_cast<DWORD>(info.dwSize.X - at.X);
+    DWORD done = 0;
+    ::FillConsoleOutputCharacterW(out_, L' ', cells, at, &done);
+    ::FillConsoleOutputAttribute(out_, info.wAttributes, cells, at, &done);
   }
 
   HANDLE out_;
