@@ -44,8 +44,20 @@ wait_for() {
   fail "waited in vain for: $1"
 }
 
-# keys KEY...: tmux key names, one press each.
-keys() { tmux_ send-keys -t bank "$@"; }
+# keys KEY...: tmux key names, one press each. Typed only once Wine's console has the pty in its
+# raw mode: before, the pty itself echoes what is typed and turns Enter's CR into a line feed,
+# which the console takes as Ctrl-J, not as the end of a line.
+keys() {
+  local tty i modes
+  tty=$(tmux_ display -p -t bank '#{pane_tty}')
+  for ((i = 0; i < 200; i++)); do
+    modes=" $(stty -F "$tty" -a 2>/dev/null | tr '\n' ' ') "
+    [[ $modes == *" -icanon "* && $modes == *" -icrnl "* ]] && break
+    sleep 0.1
+  done
+  ((i < 200)) || fail "the console never took the pty's input"
+  tmux_ send-keys -t bank "$@"
+}
 
 # colours_before MARK: the foreground and background in force where MARK first stands on the
 # screen, as "FG/BG" of SGR numbers (256-colour indexes as 256:N; "default" where none is set).
@@ -208,12 +220,16 @@ start_holder() {
   rm -f "$box/holder.release" "$box/holder.out"
   (cd "$box" && exec "$emulator" "$hold_lock" </dev/null >/dev/null) &
   holder_pid=$!
-  local i
-  for ((i = 0; i < 200; i++)); do
-    grep -q held "$box/holder.out" 2>/dev/null && return 0
+  # As long as it takes Wine to start it: a holder that ends first has failed, and one that
+  # never ends is the test's time limit's.
+  until grep -q held "$box/holder.out" 2>/dev/null; do
+    if ! kill -0 "$holder_pid" 2>/dev/null; then
+      wait "$holder_pid" || true
+      holder_pid=
+      fail "the holder ended before it held the lock: $(cat "$box/holder.out" 2>/dev/null)"
+    fi
     sleep 0.1
   done
-  fail "the holder never held the lock: $(cat "$box/holder.out" 2>/dev/null)"
 }
 release_holder() {
   echo "$1" >"$box/holder.release.new" && mv "$box/holder.release.new" "$box/holder.release"
