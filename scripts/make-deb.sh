@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a built tree: make-deb.sh BUILD VERSION OUT.
-# Installs BUILD below /usr into a staging folder, strips the program, adds what Debian's policy asks
-# beside the program (the copyright file, a changelog, the manual page and the larger documents
-# gzipped), computes Depends with dpkg-shlibdeps and writes OUT/bank_VERSION_ARCH.deb with
-# dpkg-deb, every file owned by root. The build's `deb` target runs it with the project's
+# Installs BUILD below /usr into a staging folder, strips the program, adds what Debian's
+# policy asks beside it (the copyright file, a changelog, the manual page and the larger
+# documents gzipped), computes Depends with dpkg-shlibdeps and writes OUT/bank_VERSION_ARCH.deb
+# with dpkg-deb, every file owned by root. The build's `deb` target runs it with the project's
 # version; package.sh builds that target and checks the package with lintian.
 set -euo pipefail
 
@@ -52,7 +52,9 @@ find "$root/usr" -type d -exec chmod 0755 {} +
 find "$root/usr" -type f -exec chmod 0644 {} +
 chmod 0755 "$root/usr/bin/bank"
 
-depends=$(cd "$work" && dpkg-shlibdeps -O -edebian/bank/usr/bin/bank | sed -n 's/^shlibs:Depends=//p')
+# (-e takes its file in the same word.)
+depends=$(cd "$work" && dpkg-shlibdeps -O -edebian/bank/usr/bin/bank |
+  sed -n 's/^shlibs:Depends=//p')
 if [[ -z $depends ]]; then
   echo "dpkg-shlibdeps found no Depends for usr/bin/bank" >&2
   exit 1
