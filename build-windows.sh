@@ -25,6 +25,12 @@ source scripts/setup-windows.sh zip unzip libsodium23
 source scripts/windows-deps.sh
 
 top=$PWD
+# The stamp that strip writes into the program's header is the last commit's time, here and in
+# the zip (scripts/make-zip.sh), so that both hold the same bank.exe for the same source.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+fi
+export SOURCE_DATE_EPOCH
 deps=$top/build-windows/deps
 build_dir=build-windows/bank
 mingw=x86_64-w64-mingw32

@@ -15,9 +15,12 @@ out=$(realpath -m "$4")
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 umask 022
 
+# The time of the last commit stands for every time the zip holds: the files' times and the
+# stamp that strip writes into the program's header, so that the same source makes the same zip.
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
   SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || date +%s)
 fi
+export SOURCE_DATE_EPOCH
 
 # notepad_text < LF text > the same with a byte-order mark and CR LF line ends.
 notepad_text() {
@@ -54,7 +57,6 @@ done
   cat /usr/share/doc/mingw-w64-x86-64-dev/copyright
 } | notepad_text >"$stage/LICENSES.txt"
 
-# The files' times in the zip are the last commit's, so that the same source makes the same zip.
 touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
 mkdir -p "$out"
 zip_file=$out/bank-$version-windows-x86_64.zip
