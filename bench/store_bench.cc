@@ -121,7 +121,7 @@ bool commit_once() {
   }();
   static bank::account_ref who =
       *bank::find_login(table, number_of(bank::kCapacity - 1), kPassword);
-  bank::signals_held held;
+  bank::signals_held_from_begin held;
   bank::commit_scope scope{held, {}, {}};
   const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
   return bank::commit(table, who, one_yuan, scope).ok();
@@ -262,7 +262,7 @@ void report_ratios() {
     bank::load_accounts(older);
     bank::account_ref who = *bank::find_login(older, known, kPassword);
     double upgrade = seconds_of([&] {
-      bank::signals_held held;
+      bank::signals_held_from_begin held;
       bank::commit_scope scope{held, {}, {}};
       const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
       if (!bank::commit(older, who, one_yuan, scope).ok()) std::abort();

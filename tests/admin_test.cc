@@ -80,6 +80,7 @@ const std::string kAskAmount = "\n请输入储户金额，并按回车键确认:
 const std::string kAskAll = kAskNumber + kAskName + kAskIdcard + kAskPassword + kAskAmount;
 const std::string kAdded = "\t******  添加成功  ******\n" + kStars45 + "\n" + kLongDashes + kPause;
 const std::string kTooLittle = "\n 储户金额低于5元,不能添加成功 \n";
+const std::string kNumberInUse = "\t该账号已存在，不能重复添加。\n";
 const std::string kFull = opening(kCF) + "\t账户数量已达上限（200个），不能添加新账户。\n";
 const std::string kMalformedFile =
     opening(kCF) + "\t账户文件中有格式错误的记录，不能添加新账户。\n";
@@ -218,9 +219,28 @@ INSTANTIATE_TEST_SUITE_P(
         // An account number already in use is accepted; 5 yuan is enough.
         admin_case{.name = "AppendsAfterTheLastRecord",
                    .before = kMixed,
-                   .input = "1\n1001\n孙七\n550505\n654321\n5\n" + kQuit,
+                   .input = "1\n1005\n孙七\n550505\n654321\n5\n" + kQuit,
                    .screen = kAddTop + kAskAll + kAdded + kBack,
-                   .after = kMixed + appended("1001", "孙七", "550505", kV, "5.000000"),
+                   .after = kMixed + appended("1005", "孙七", "550505", kV, "5.000000"),
+                   .sealed = {{4, 654321}}},
+        // One number, one account: refused after all five answers, where a small amount is,
+        // with no pause; the amount is tested first.
+        admin_case{.name = "RefusesANumberInUse",
+                   .before = kMixed,
+                   .input = "1\n1001\n孙七\n550505\n654321\n5\n" + kQuit,
+                   .screen = kAddTop + kAskAll + kNumberInUse + kBack,
+                   .after = kMixed},
+        admin_case{.name = "TestsTheAmountBeforeTheNumber",
+                   .before = kMixed,
+                   .input = "1\n1001\n孙七\n550505\n654321\n4\n" + kQuit,
+                   .screen = kAddTop + kAskAll + kTooLittle + kBack,
+                   .after = kMixed},
+        // Numbers are compared byte for byte.
+        admin_case{.name = "ANumberWithALeadingZeroIsAnother",
+                   .before = kMixed,
+                   .input = "1\n01001\n孙七\n550505\n654321\n5\n" + kQuit,
+                   .screen = kAddTop + kAskAll + kAdded + kBack,
+                   .after = kMixed + appended("01001", "孙七", "550505", kV, "5.000000"),
                    .sealed = {{4, 654321}}},
         admin_case{.name = "CreatesTheFileForTheFirstAccount",
                    .before = std::nullopt,
@@ -273,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         admin_case{.name = "FailedAppendLeavesTheOldLength",
                    .before = kMixed,
                    .input = "1\n1004\n钱九\n770707\n1\n50\n" + kQuit,
-                   .screen = kAddTop + kAskAll + kNotSaved + kBack,
+                   .screen = kAddTop + kAskAll + kWriteFailed + kNotSaved + kBack,
                    .after = kMixed,
                    .file_size_limit = static_cast<long>(kMixed.size()) + 16},
         admin_case{.name = "OpensTheTwoHundredthAccount",

@@ -139,7 +139,10 @@ bool on_account_file(const traced_call& c) {
   return c.signature.find("account.txt") != std::string::npos;
 }
 
-const char* error_for(const std::string& name) {
+const char* error_for(const std::string& name, const std::string& signature) {
+  // A lock file that may not be written is still used, read only: one that cannot be opened at
+  // all fails the change.
+  if (name == "openat" && signature.find("account.txt.lock") != std::string::npos) return "EIO";
   if (name == "openat") return "EACCES";
   if (name == "write") return "ENOSPC";
   return "EIO";
@@ -250,7 +253,8 @@ TEST_P(FileFault, EachFailingCallOfTheSaveOrAppendFailsTheChange) {
     SCOPED_TRACE(t.name + " #" + std::to_string(t.index) + " fails: " + t.signature);
     sandbox box;
     prepare(box);
-    run_result r = run_injected(op, box, logs, t, std::string("error=") + error_for(t.name));
+    run_result r =
+        run_injected(op, box, logs, t, std::string("error=") + error_for(t.name, t.signature));
     if (!t.after_rename) {
       expect_refused(box, r, op);
     } else {

@@ -41,7 +41,8 @@ struct typed_amount {
 // What the program should say, counted.
 struct tally {
   size_t not_a_number = 0, bad_text = 0, deposits = 0, withdrawals = 0, refused_amounts = 0,
-         short_balances = 0, changes = 0, openings = 0, closings = 0, holder_changes = 0;
+         short_balances = 0, changes = 0, openings = 0, closings = 0, holder_changes = 0,
+         numbers_in_use = 0;
 };
 
 class walk {
@@ -441,6 +442,14 @@ class walk {
     typed_amount typed = budget_ > 0 ? amount() : typed_amount{"4.9999994", 4'999'999};
     put(typed.token);
     if (typed.micros < 5 * kMicrosPerYuan) return;
+    // One number, one account: refused at the commit, after all five answers.
+    for (const model_account& held : accounts_) {
+      if (held.number == a.number) {
+        --budget_;
+        ++said.numbers_in_use;
+        return;
+      }
+    }
     a.balance = typed.micros;
     accounts_.push_back(a);
     --budget_;
@@ -537,7 +546,7 @@ TEST(Garbage, AtEveryPromptNeitherCrashesNorHangsAndLeavesValidRecords) {
   // Every token landed where the model says: each piece of junk was refused, each answer taken.
   const tally& t = w.said;
   for (size_t seen : {t.bad_text, t.deposits, t.withdrawals, t.refused_amounts, t.short_balances,
-                      t.changes, t.openings, t.closings, t.holder_changes}) {
+                      t.changes, t.openings, t.closings, t.holder_changes, t.numbers_in_use}) {
     ASSERT_GT(seen, 0u) << "the walk missed a kind of pass; choose another seed";
   }
   EXPECT_EQ(count_of(r.out, kNotANumber), t.not_a_number);
@@ -548,6 +557,7 @@ TEST(Garbage, AtEveryPromptNeitherCrashesNorHangsAndLeavesValidRecords) {
   EXPECT_EQ(count_of(r.out, "\t对不起，你的余额不足，取款失败。"), t.short_balances);
   EXPECT_EQ(count_of(r.out, "\t修改密码成功"), t.changes);
   EXPECT_EQ(count_of(r.out, "\t******  添加成功  ******"), t.openings);
+  EXPECT_EQ(count_of(r.out, "\t该账号已存在，不能重复添加。"), t.numbers_in_use);
   EXPECT_EQ(count_of(r.out, "\t删除账户成功"), t.closings);
   EXPECT_EQ(count_of(r.out, "\t修改账户信息成功！"), t.holder_changes);
   std::cout << "[ garbage  ] " << w.token_count() << " tokens, " << t.not_a_number

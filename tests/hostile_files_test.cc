@@ -149,7 +149,7 @@ TEST_P(HostileFile, TheStoreNeverReadsWritesOrReplacesIt) {
   EXPECT_EQ(save_accounts(table).what, io_status::cannot_open);
 
   EXPECT_EQ(load_credential().state, credential::unreadable);
-  signals_held held;
+  signals_held_from_begin held;
   EXPECT_EQ(save_credential("pw", {held, {}, {}}).what, credential_saved::not_written);
 
   std::filesystem::current_path(home);

@@ -134,26 +134,48 @@ TEST_F(ReaderTest, LoginTakesNumberAndPasswordOnOneLineOrTwo) {
   }
 }
 
-TEST_F(ReaderTest, AnOverlongTokenIsReadWholeAcrossReadsOfTheDescriptor) {
-  int fds[2];
-  ASSERT_TRUE(testing::make_pipe(fds));
-  const std::string longer(10000, 'x');
-  std::thread writer([&] {
-    std::string data = "first " + longer + " 12\n";
-    for (size_t i = 0; i < data.size(); i += 1000) {
-      ASSERT_GT(::write(fds[1], data.data() + i, std::min<size_t>(1000, data.size() - i)), 0);
-    }
-    close(fds[1]);
-  });
-  input_stream in(fds[0]);
+// A token of up to 4 KiB is read whole across reads of the descriptor; a longer one is read to
+// its end, held no longer than that, marked as too long, and leaves the next token whole.
+TEST_F(ReaderTest, ATokenIsHeldWholeUpTo4KiBAndALongerOneOnlyToItsStart) {
+  for (size_t length : {kLongestToken, kLongestToken + 1, size_t{10000}, size_t{1} << 20}) {
+    SCOPED_TRACE(length);
+    int fds[2];
+    ASSERT_TRUE(testing::make_pipe(fds));
+    const std::string longer(length, '7');
+    std::thread writer([&] {
+      std::string data = "first " + longer + " 12\n";
+      for (size_t i = 0; i < data.size(); i += 1000) {
+        ASSERT_GT(::write(fds[1], data.data() + i, std::min<size_t>(1000, data.size() - i)), 0);
+      }
+      close(fds[1]);
+    });
+    input_stream in(fds[0]);
+    console io(in, screen);
+    EXPECT_EQ(io.read_token(), "first");
+    EXPECT_FALSE(io.last_answer_too_long());
+    std::optional<std::string> token = io.read_token();
+    ASSERT_TRUE(token);
+    const bool too_long = length > kLongestToken;
+    EXPECT_EQ(io.last_answer_too_long(), too_long);
+    EXPECT_EQ(*token, too_long ? longer.substr(0, kLongestToken + 1) : longer);
+    EXPECT_EQ(io.read_int(), 12);
+    EXPECT_FALSE(in.read_token());
+    EXPECT_TRUE(in.ended());
+    writer.join();
+    close(fds[0]);
+  }
+}
+
+// At a number prompt a token too long to hold is dropped whole, whatever its first digits, and
+// the next token answers; from a string the same rule holds as from a descriptor.
+TEST_F(ReaderTest, ATokenTooLongIsNoNumber) {
+  const std::string digits(kLongestToken + 1, '5');
+  input_stream in{digits + " " + digits + "x 3 " + digits + " 7 " + digits + " 9"};
   console io(in, screen);
-  EXPECT_EQ(io.read_token(), "first");
-  EXPECT_EQ(io.read_token(), longer);
-  EXPECT_EQ(io.read_int(), 12);
-  EXPECT_FALSE(in.read_token());
-  EXPECT_TRUE(in.ended());
-  writer.join();
-  close(fds[0]);
+  EXPECT_EQ(io.read_int(), 3);
+  EXPECT_EQ(io.read_amount(), money::yuan(7));
+  EXPECT_EQ(io.read_number(), 9.0f);
+  EXPECT_EQ(screen.take(), kRefused + kRefused + kRefused + kRefused);
 }
 
 TEST(Charset, ProgramTextsConvertToGbk) {

@@ -1,6 +1,7 @@
 // The platform's files on every system the program is built for: a replacement while another
-// copy has the file open, a folder in the place of a file, a file past the size limit, and a
-// lock that a second opener waits for; work spread over workers.
+// copy has the file open, a folder in the place of a file, a file past the size limit, saves
+// and appends held to that limit, and a lock that a second opener waits for; work spread over
+// workers.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -71,6 +72,32 @@ TEST_F(StoreTest, AFileLargerThanTheLimitIsNeitherReadNorReplaced) {
   EXPECT_EQ(bank::replace_file("account.txt", "new").what, bank::io_status::cannot_open);
   EXPECT_EQ(std::filesystem::file_size("account.txt"), std::uintmax_t(bank::kLargestFile + 1));
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
+}
+
+// A save or an append may fill a file up to the limit, and not a byte past it, which no later
+// run could open: such a one fails as a write that failed, and the file stays as it was.
+TEST_F(StoreTest, SavesAndAppendsStayWithinTheLimit) {
+  const auto limit = static_cast<std::size_t>(bank::kLargestFile);
+  write_file("account.txt", "old");
+  EXPECT_EQ(bank::replace_file("account.txt", std::string(limit + 1, 'x')).what,
+            bank::io_status::write_failed);
+  EXPECT_EQ(read_file("account.txt"), "old");
+  EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
+  EXPECT_TRUE(bank::replace_file("account.txt", std::string(limit, 'x')).ok());
+  EXPECT_EQ(std::filesystem::file_size("account.txt"), limit);
+
+  const std::string record = "\t1001\n";
+  for (std::size_t spare : {record.size(), record.size() - 1}) {
+    SCOPED_TRACE(spare);
+    write_file("account.txt", "");
+    std::filesystem::resize_file("account.txt", limit - spare);
+    std::optional<bank::file> f = bank::open_regular("account.txt", bank::open_purpose::append).f;
+    ASSERT_TRUE(f);
+    bank::io_status io = bank::append_durably(*f, record);
+    const bool fits = spare == record.size();
+    EXPECT_EQ(io.what, fits ? bank::io_status::done : bank::io_status::write_failed);
+    EXPECT_EQ(std::filesystem::file_size("account.txt"), fits ? limit : limit - spare);
+  }
 }
 
 TEST_F(StoreTest, ASecondLockWaitsUntilTheFirstIsLetGo) {

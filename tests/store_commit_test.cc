@@ -21,7 +21,7 @@ std::string line_of(const std::string& number, const std::string& balance) {
 
 bank::commit_result commit_for(bank::account_table& table, bank::account_ref& who,
                                const bank::account_change& change) {
-  bank::signals_held held;
+  bank::signals_held_from_begin held;
   bank::commit_scope scope{held, {}, {}};
   return bank::commit(table, who, change, scope);
 }
@@ -221,7 +221,7 @@ TEST_F(StoreTest, ANewPasswordsVerifierIsMadeBeforeTheLock) {
   int made_ahead = 0;
   bool lock_was_free = true;
   {
-    bank::signals_held held;
+    bank::signals_held_from_begin held;
     bank::commit_scope scope{held, {}, [&](const bank::seal_progress& p) {
                                if (p.over) made_ahead = p.done;
                                // The folder's first commit: no lock was ever taken in it.

@@ -1,10 +1,12 @@
 // The program at a real terminal (a pseudo-terminal): key waits take one key press without
 // echo and leave typed-ahead answers alone, passwords are not echoed, and the terminal's mode
 // and colours are put back however the program ends, and when it stops until it continues.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -60,6 +62,19 @@ using namespace std::chrono_literals;
     tcsetpgrp(slave, job);
     kill(-job, SIGCONT);
   }
+}
+
+// The terminal's modes, read through the pty.
+bool line_mode_with_echo(const struct termios& t) {
+  return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
+}
+
+bool hidden_line(const struct termios& t) {
+  return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) == 0;
+}
+
+bool single_key(const struct termios& t) {
+  return (t.c_lflag & (ICANON | ECHO)) == 0;
 }
 
 class terminal_session {
@@ -198,9 +213,12 @@ class terminal_session {
 
   // Answers both questions of the administrator's password set-up with `password`; true once
   // the administrator menu asks for a choice.
+  // Each answer is typed once the program has turned the echo off: its prompt is on the screen
+  // just before it does, and what is typed in between is the terminal's to echo.
   bool finish_admin_set_up(const std::string& password) {
+    if (!wait_for_mode(hidden_line)) return false;
     send(password + "\r");
-    if (!expect("请再次输入管理员密码：")) return false;
+    if (!expect("请再次输入管理员密码：") || !wait_for_mode(hidden_line)) return false;
     send(password + "\r");
     return expect("管理员密码设置成功！") && expect("请输入后，按回车键确认：");
   }
@@ -219,18 +237,6 @@ class terminal_session {
   std::string seen_;
   size_t consumed_ = 0;
 };
-
-bool line_mode_with_echo(const struct termios& t) {
-  return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
-}
-
-bool hidden_line(const struct termios& t) {
-  return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) == 0;
-}
-
-bool single_key(const struct termios& t) {
-  return (t.c_lflag & (ICANON | ECHO)) == 0;
-}
 
 const std::string kMainPrompt = "请输入您要选择的操作序号，按回车键确认：";
 const std::string kSubPrompt = "请输入后，按回车键确认：";
@@ -328,6 +334,42 @@ TEST(Terminal, TheUpgradeOfClearPasswordsShowsItsProgressInPlace) {
   int status = t.quit_from_sub_menu();
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(box.read_file("account.txt")->find("123456.000000"), std::string::npos);
+}
+
+// Ctrl-Z while a deposit waits for another copy's lock stops the program, with nothing changed;
+// fg lets it wait on, and it makes the deposit once the lock is free.
+TEST(Terminal, CtrlZDuringALockWaitStopsTheProgram) {
+  sandbox box;
+  const std::string before = "\n1001 name id " + std::string(kVerifier123456) + " 100.000000\n";
+  box.write_file("account.txt", before);
+  int lock = open(box.path("account.txt.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  terminal_session t(box, true);
+  ASSERT_TRUE(t.expect(kMainPrompt));
+  t.send("1\r");
+  ASSERT_TRUE(t.expect(kSubPrompt));
+  t.send("1\r");
+  ASSERT_TRUE(t.expect("按回车键确认:|"));
+  t.send("1001 123456\r");
+  ASSERT_TRUE(t.expect("请输入要存入的金额"));
+  t.send("10\r");
+  ASSERT_TRUE(t.expect("另一窗口正在保存账户文件，请稍候……"));
+  ASSERT_TRUE(t.stop_job());
+  EXPECT_EQ(box.read_file("account.txt"), before);
+  t.continue_job();
+  flock(lock, LOCK_UN);
+  close(lock);
+  ASSERT_TRUE(t.expect("存款成功，你目前的账户余额为：110.00"));
+  ASSERT_TRUE(t.wait_for_key_wait());
+  t.send("k");
+  ASSERT_TRUE(t.expect("是否继续存款"));
+  t.send("2\r");
+  ASSERT_TRUE(t.wait_for_key_wait());
+  t.send("k");
+  ASSERT_TRUE(t.expect(kSubPrompt));
+  int status = t.quit_from_sub_menu();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // Ctrl-Z at a hidden password and at a key wait, then fg, under a shell that leaves the terminal

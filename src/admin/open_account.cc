@@ -1,7 +1,8 @@
 // Opening an account. Before the first prompt the file must open for appending and have room;
-// the record is appended to the file as it stands at the commit. Nothing is loaded, so numbers
-// in use are not refused. A 201st record is refused, and so is a record after one that cannot be
-// read: no load could ever reach it.
+// the record is appended to the file as it stands at the commit. A 201st record is refused, and
+// so is a record after one that cannot be read: no load could ever reach it. So is a number that
+// a record already holds, tested once, at the commit, so that of two copies opening one number at
+// once the second is refused.
 #include <optional>
 
 #include "admin/admin_operations.h"
@@ -19,6 +20,7 @@ constexpr std::string_view kStars = "*******************************************
 constexpr money kMinimumOpening = money::yuan(5);
 constexpr std::string_view kFull = "\t账户数量已达上限（200个），不能添加新账户。";
 constexpr std::string_view kMalformed = "\t账户文件中有格式错误的记录，不能添加新账户。";
+constexpr std::string_view kNumberInUse = "\t该账号已存在，不能重复添加。";
 
 }  // namespace
 
@@ -76,8 +78,12 @@ void open_account(console& io) {
       io.line(kMalformed);
       return;
     }
+    if (result.what == commit_result::number_in_use) {
+      io.line(kNumberInUse);
+      return;
+    }
     if (!result.ok()) {
-      io.line(kNotSaved);
+      report_not_saved(io, result.io);
       return;
     }
     io.line("\t******  添加成功  ******");

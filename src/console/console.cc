@@ -21,7 +21,9 @@ void console::write(std::string_view utf8) {
 }
 
 void console::write_stored(std::string_view bytes) {
-  out_.raw(shown_safely(bytes, !out_.gbk()));
+  // A console window decodes the bytes in its own code page, and shows what it cannot decode or
+  // what would reorder the line safely itself.
+  out_.raw(out_.decodes_stored() ? controls_shown(bytes) : shown_safely(bytes, !out_.gbk()));
 }
 
 template <typename T, typename Parse>
@@ -30,6 +32,11 @@ std::optional<T> console::read_leading(Parse parse) {
     // Look at the whole token so that a refused one can be dropped whole.
     std::optional<std::string> token = read_token();
     if (!token) return std::nullopt;
+    // A token too long to be held whole is no number, whatever its first digits.
+    if (in_.last_token_too_long()) {
+      line(kNotANumber);
+      continue;
+    }
     if (auto parsed = parse(std::string_view(*token))) {
       // The characters after the number stay in the stream for the next read.
       in_.put_back(token->size() - parsed->used);

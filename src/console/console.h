@@ -22,7 +22,7 @@ class console {
   // Writes a text without a line end.
   void write(std::string_view utf8);
   // Writes a field's stored bytes, as stored but for those that would act on the terminal
-  // (shown_safely): a name from the file may hold any byte.
+  // (shown_safely, in the output's character set): a name from the file may hold any byte.
   void write_stored(std::string_view bytes);
 
   // Each read first puts everything written on the screen, so a prompt is there before its
@@ -38,8 +38,11 @@ class console {
   // An amount of money: a number of the same syntax, rounded once to the millionth of a yuan;
   // one beyond the range of money is refused like "inf"; otherwise as read_int.
   std::optional<money> read_amount();
-  // "%s": one token, whole, however long.
+  // "%s": one token, whole up to kLongestToken bytes; a longer one is given as its start, which
+  // is longer than any text that may be stored, and last_answer_too_long() says so.
   std::optional<std::string> read_token();
+  // True when the token just read was longer than kLongestToken.
+  bool last_answer_too_long() const { return in_.last_token_too_long(); }
   // "%s" with the terminal's echo off, when nothing typed ahead is waiting: for the
   // administrator's password. A line end is written after the hidden answer.
   std::optional<std::string> read_secret();

@@ -36,17 +36,29 @@ bool input_stream::skip_blanks() {
 }
 
 std::optional<std::string> input_stream::read_token() {
+  too_long_ = false;
   if (ended_ || !skip_blanks()) return std::nullopt;
   // The token ends at the next blank or at the end of the input; fill() keeps the unread part,
   // so its length counted from pos_ stays valid.
   std::size_t length = 0;
   for (;;) {
     while (pos_ + length < buf_.size() && !is_blank(buf_[pos_ + length])) ++length;
-    if (pos_ + length < buf_.size() || !fill()) break;
+    if (pos_ + length < buf_.size() || length > kLongestToken || !fill()) break;
   }
-  std::string token = buf_.substr(pos_, length);
+  if (length <= kLongestToken) {
+    std::string token = buf_.substr(pos_, length);
+    pos_ += length;
+    return token;
+  }
+  // Too long to be any answer: its start is kept, and the rest is read and dropped chunk by
+  // chunk, so that a token of any length costs no more memory than one chunk.
+  std::string start = buf_.substr(pos_, kLongestToken + 1);
+  too_long_ = true;
   pos_ += length;
-  return token;
+  while (pos_ == buf_.size() && fill()) {
+    while (pos_ < buf_.size() && !is_blank(buf_[pos_])) ++pos_;
+  }
+  return start;
 }
 
 void input_stream::put_back(std::size_t count) {

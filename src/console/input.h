@@ -8,6 +8,10 @@
 
 namespace bank {
 
+// The longest token held: a longer one is read to its end without being held whole, and given
+// as its first kLongestToken + 1 bytes, marked as too long.
+inline constexpr std::size_t kLongestToken = 4096;
+
 class input_stream {
  public:
   // Reads from the descriptor as needed.
@@ -15,8 +19,12 @@ class input_stream {
   // Reads only the given bytes (tests, fuzzing).
   explicit input_stream(std::string bytes);
 
-  // The next token, whole however long; nothing once the input has ended.
+  // The next token, whole up to kLongestToken bytes, or the start of a longer one (then
+  // last_token_too_long()); nothing once the input has ended.
   std::optional<std::string> read_token();
+  // True when the token just read was longer than kLongestToken: it stands for no text, number
+  // or password that can be typed, whatever its first bytes say.
+  bool last_token_too_long() const { return too_long_; }
   // Gives the last `count` bytes of the token just read back to the stream, for the next read.
   void put_back(std::size_t count);
 
@@ -36,6 +44,7 @@ class input_stream {
   std::string buf_;
   std::size_t pos_ = 0;
   bool ended_ = false;
+  bool too_long_ = false;
 };
 
 }  // namespace bank

@@ -30,6 +30,8 @@ class output_stream {
   // True when the program's texts are converted to GBK; the output is UTF-8 otherwise.
   bool gbk() const { return gbk_; }
   void flush();
+  // True when the output is a console window, which decodes stored bytes itself.
+  bool decodes_stored() const { return window_ != nullptr; }
   // True when the output is a terminal a person reads (not a file, a pipe or memory).
   bool to_terminal() const { return to_terminal_; }
   // Memory streams: everything written so far, as a terminal would get it, which is then

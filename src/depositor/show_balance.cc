@@ -1,11 +1,29 @@
-// Balance enquiry; it loads before its prompt and changes nothing.
+// Balance enquiry; it loads before its prompt, to say what it found wrong with the file, and
+// answers from the file as it stands after the login was typed; it changes nothing.
 #include "console/screen.h"
 #include "depositor/depositor_operations.h"
 #include "login/file_report.h"
 #include "login/login.h"
+#include "store/account_file.h"
 #include "text/money.h"
 
 namespace bank {
+namespace {
+
+constexpr std::string_view kWrongLogin = "\t输入错误";
+
+// The login's record in the file read afresh, silently: the prompt may have waited while another
+// window changed the password or the balance. A file that cannot be read then holds no account.
+std::optional<account_ref> find_in_file_now(console& io, account_table& table) {
+  std::optional<typed_login> typed = read_login(io);
+  if (!typed) return std::nullopt;
+  load_accounts(table);
+  std::optional<account_ref> found = find_login(table, typed->number, typed->pass);
+  if (!found) io.line(kWrongLogin);
+  return found;
+}
+
+}  // namespace
 
 void show_balance(console& io) {
   open_screen(io, "8F");
@@ -13,7 +31,7 @@ void show_balance(console& io) {
   load_and_report(io, table);
   io.line(kDashes);
   io.line("请输入你要查询的账号，密码，用空格隔开，按回车键确认:");
-  std::optional<account_ref> who = log_in(io, table, {"\t输入错误", false});
+  std::optional<account_ref> who = find_in_file_now(io, table);
   if (!who) return;
   io.line("\t******  储户的余额为：  ******");
   io.write("\t");

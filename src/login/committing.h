@@ -1,6 +1,7 @@
 // A change of the folder's files as a screen makes it: the signals that would end or stop the
-// program are held from before the lock until the result's lines are on the screen, and a
-// person kept waiting by another copy is told why.
+// program are held from the moment the lock is held until the result's lines are on the screen
+// (before it, while verifiers are made or another copy's lock is awaited, they end the program
+// with nothing changed), and a person kept waiting by another copy is told why.
 #pragma once
 
 #include <initializer_list>
@@ -19,7 +20,7 @@ inline constexpr std::string_view kUpgrading = "\t正在升级账户文件的密
 inline constexpr std::string_view kOtherCopySaving = "\t另一窗口正在保存账户文件，请稍候……";
 
 // Lives from before the commit until the result's lines are written. When it goes, the lines
-// are put on the screen first; only then can a held Ctrl-C end the program.
+// are put on the screen first; only then can a Ctrl-C held since the lock end the program.
 class committing {
  public:
   explicit committing(console& io);
@@ -31,7 +32,7 @@ class committing {
 
  private:
   console& io_;
-  signals_held held_;
+  signals_held_from_begin held_;
   commit_scope scope_;
 };
 

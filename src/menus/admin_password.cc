@@ -20,10 +20,12 @@ bool set_up(console& io) {
   io.line("\t首次使用管理员功能，请设置管理员密码：");
   std::optional<std::string> first = io.read_secret();
   if (!first) return false;
+  // A token too long to be held whole is no password: it matches nothing, not even itself.
+  const bool first_too_long = io.last_answer_too_long();
   io.line("\t请再次输入管理员密码：");
   std::optional<std::string> second = io.read_secret();
   if (!second) return false;
-  if (*first != *second) {
+  if (*first != *second || first_too_long || io.last_answer_too_long()) {
     io.line("\t两次输入的密码不一致，设置失败！");
     return false;
   }
@@ -67,7 +69,7 @@ bool check_password(console& io, const credential& cred) {
     io.line("\t请输入管理员密码：");
     std::optional<std::string> typed = io.read_secret();
     if (!typed) return false;
-    if (credential_matches(cred, *typed)) return true;
+    if (!io.last_answer_too_long() && credential_matches(cred, *typed)) return true;
     io.line("\t管理员密码错误！");
   }
   io.line("\t密码错误次数过多，返回主菜单。");

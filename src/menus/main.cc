@@ -4,11 +4,14 @@
 #include "platform/charset.h"
 #include "platform/descriptor.h"
 #include "platform/screen.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "store/password.h"
 
 int main() {
   using namespace bank;
+  // Before anything is typed: no core file may hold a password.
+  forbid_core_files();
   install_signal_handlers(kAnsiReset);
   take_standard_input_as_bytes();
   input_stream in(0);

@@ -3,6 +3,7 @@
 // the operating system about files.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +44,20 @@ class file {
 // 200th are kept in memory, so a larger file is no account file: it is refused, not read.
 inline constexpr long long kLargestFile = 64LL * 1024 * 1024;
 
+// True when a file of `old_size` bytes with `added` more would pass kLargestFile: such a file is
+// never written, since no later run could open it.
+inline bool would_pass_largest_file(long long old_size, std::size_t added) {
+  return added > static_cast<unsigned long long>(kLargestFile) ||
+         old_size > kLargestFile - static_cast<long long>(added);
+}
+
 // What a file is opened for.
 enum class open_purpose {
   read,    // reading
   append,  // reading and appending, created with exactly mode 0600 (whatever the umask) when
            // missing; a file that may be appended to but not read is opened for appending alone
-  lock,    // reading and writing, created with exactly mode 0600 when missing: a lock file
+  lock,    // reading and writing (reading alone where it may not be written: a lock needs no
+           // write), created with exactly mode 0600 when missing: a lock file
 };
 
 // An open regular file, or why there is none.
@@ -62,12 +71,18 @@ struct opened_file {
 // folder or a larger file in the file's place is closed again unread and unwritten. The type is
 // checked on the open descriptor, so nothing can be put in the file's place between the check and
 // the use. Every file the program keeps is opened by this rule, and replace_file checks the
-// file it replaces by it too.
+// file it replaces by it too. A file made by a program run as root in a folder that belongs to
+// another user gets the folder's owner and group, here and in replace_file.
 opened_file open_regular(const char* path, open_purpose purpose);
 
 // True when the open file belongs to the user running the program and neither its group nor
 // others may write it: only then can no one else have changed what it says.
 bool only_this_user_may_write(const file& f);
+
+// True when the open file belongs to the user running the program, or the program runs with the
+// right to change any user's files (root): only then may it change the file, by a rewrite or by
+// an append, without taking another user's file over.
+bool may_change_as_its_owner(const file& f);
 
 // The whole content of a file, or why it could not be read.
 struct file_content {
@@ -83,15 +98,17 @@ file_content read_whole(const char* path);
 file_content read_whole(const file& f);
 
 // Writes `bytes` at the end of an append file in one write and flushes it to the disk. On any
-// failure the file is cut back to its old length.
+// failure the file is cut back to its old length; a file that would pass kLargestFile is not
+// written at all (write_failed).
 io_status append_durably(const file& f, std::string_view bytes);
 
 // Replaces the file at `path` with `bytes` so that a crash at any moment leaves the old file or
 // the new one, whole: a new file in the same folder is written, flushed, renamed over the old
-// one, and the folder is flushed. The new file keeps the old one's mode, owner and group (a new
-// one gets mode 0600 whatever the umask). Left alone (cannot_open): an existing file that
-// open_regular refuses (a link is never replaced) or that this process may not write, and one
-// that belongs to another user when this process may not give the new file to that user.
+// one, and the folder is flushed. More bytes than kLargestFile are not written (write_failed). The
+// new file keeps the old one's mode, owner and group (a new one gets mode 0600 whatever the umask,
+// and the folder's owner as open_regular says). Left alone (cannot_open): an existing file that
+// open_regular refuses (a link is never replaced) or that this process may not write, and one that
+// belongs to another user when this process may not give the new file to that user.
 //
 // The new file's name depends on `naming`:
 enum class temp_naming {

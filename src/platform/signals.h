@@ -1,6 +1,8 @@
 // Holding back the signals that would end the program, while a file is being changed.
 #pragma once
 
+#include <optional>
+
 namespace bank {
 
 // While one lives, the signals that end or stop the program (Ctrl-C, Ctrl-\, Ctrl-Z, a hang-up,
@@ -15,6 +17,28 @@ class signals_held {
   signals_held(const signals_held&) = delete;
   signals_held& operator=(const signals_held&) = delete;
 };
+
+// Holds the signals as signals_held does, but only from the moment begin() is first called until
+// it goes: for a step that the signals may still end, with nothing changed, until it has the
+// lock that lets it change the files (waiting for it, or making verifiers before it), and that
+// they may no longer end from then until its result is on the screen.
+class signals_held_from_begin {
+ public:
+  signals_held_from_begin() = default;
+  signals_held_from_begin(const signals_held_from_begin&) = delete;
+  signals_held_from_begin& operator=(const signals_held_from_begin&) = delete;
+
+  void begin() {
+    if (!held_) held_.emplace();
+  }
+
+ private:
+  std::optional<signals_held> held_;
+};
+
+// Turns core files off for the program, so that no signal or crash leaves what was typed (the
+// passwords) in a file: on POSIX a core size limit of 0, and the process made not dumpable.
+void forbid_core_files();
 
 // Waits until no signals_held lives, and lets none begin afterwards: what an end of the program
 // that comes on a thread of its own (Windows's console control handler) does first. On POSIX the

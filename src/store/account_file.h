@@ -59,11 +59,13 @@ io_status append_account(const file& f, account& record);
 
 // What the open file holds, read from its start.
 struct record_census {
-  int readable = 0;        // the records before the first that cannot be read (or all of them)
-  bool malformed = false;  // a record cannot be read: no record after it would ever be loaded
+  int readable = 0;          // the records before the first that cannot be read (or all of them)
+  bool malformed = false;    // a record cannot be read: no record after it would ever be loaded
+  bool number_held = false;  // a readable record holds the number asked about
 };
 
-// Counts the records of the open file; nothing when it cannot be read.
-std::optional<record_census> count_records(const file& f);
+// Counts the records of the open file, and tells whether one of them holds the account number
+// `number` (byte for byte); nothing when it cannot be read.
+std::optional<record_census> count_records(const file& f, std::string_view number = {});
 
 }  // namespace bank

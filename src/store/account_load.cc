@@ -97,12 +97,13 @@ load_result load_accounts_from(std::string_view bytes, account_table& table) {
   return {io_status{}, loaded.malformed};
 }
 
-std::optional<record_census> count_records(const file& f) {
+std::optional<record_census> count_records(const file& f, std::string_view number) {
   file_content content = read_whole(f);
   if (!content.status.ok()) return std::nullopt;
   record_census census;
-  scanned counted = scan_records(content.bytes, [&](const account&) {
+  scanned counted = scan_records(content.bytes, [&](const account& record) {
     ++census.readable;
+    if (!number.empty() && record.number == number) census.number_held = true;
     return true;
   });
   census.malformed = counted.malformed > 0;

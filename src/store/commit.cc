@@ -221,10 +221,16 @@ commit_result commit_opening(const account& record, const commit_scope& scope) {
   opened_file opened = open_account_file_for_append();
   if (!opened.f) return refused(commit_result::not_saved, opened.status);
   const file& f = *opened.f;
-  std::optional<record_census> records = count_records(f);
+  std::optional<record_census> records = count_records(f, written.number.view());
   if (!records) return refused(commit_result::not_saved, {io_status::cannot_open, errno});
   if (records->readable >= kCapacity) return refused(commit_result::table_full);
   if (records->malformed) return refused(commit_result::file_malformed);
+  // As a save never takes another user's file over, an opening adds nothing to one.
+  if (!may_change_as_its_owner(f))
+    return refused(commit_result::not_saved, {io_status::cannot_open, EPERM});
+  // One number, one account: a second record of a number would be found by no look-up, and its
+  // password would open the first one's money.
+  if (records->number_held) return refused(commit_result::number_in_use);
   io_status io = append_account(f, written);
   if (!io.ok()) return refused(commit_result::not_saved, io);
   return {commit_result::done, io, written};

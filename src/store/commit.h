@@ -38,6 +38,7 @@ struct commit_result {
     account_gone,        // another copy closed the account or changed its password meanwhile
     table_full,          // an opening into a file that holds as many records as a table can
     file_malformed,      // an opening after a record no load can read, so neither could it
+    number_in_use,       // an opening of a number that a record of the file already holds
     not_saved,           // the file was not written (io says why); nothing changed
   };
   kind what;
@@ -53,7 +54,8 @@ commit_result commit(account_table& table, account_ref& who, const account_chang
                      const commit_scope& scope);
 
 // Appends a newly opened account to the account file, opened afresh and counted again under the
-// lock.
+// lock. Refused, in this order: the lock or the file cannot be had (not_saved), a full table, a
+// malformed record, another user's file (not_saved, cannot_open), the number in use.
 commit_result commit_opening(const account& record, const commit_scope& scope);
 
 }  // namespace bank

@@ -27,7 +27,8 @@ void remove_killed_copies_files() {
 }  // namespace
 
 lock_attempt lock_folder(const commit_scope& scope) {
-  lock_attempt attempt = lock_exclusively(kLockFile, scope.on_long_wait);
+  // From the lock on the step goes to its end: a signal then is held until its result is shown.
+  lock_attempt attempt = lock_exclusively(kLockFile, scope.on_long_wait, &scope.held);
   // Without a lock another copy might be writing its temporary file right now.
   if (attempt.lock && attempt.lock->held()) remove_killed_copies_files();
   return attempt;

@@ -23,7 +23,10 @@ credential load_credential() {
   // One token, the verifier, and nothing else.
   token_reader in(content.bytes);
   std::optional<std::string_view> token = in.next();
-  if (!token || in.next() || !is_verifier(*token)) return {credential::unreadable, {}};
+  // A verifier that asks for more than the bounds could never be tested.
+  if (!token || in.next() || !is_verifier(*token) || !verifier_within_bounds(*token)) {
+    return {credential::unreadable, {}};
+  }
   return {credential::present, std::string(*token)};
 }
 

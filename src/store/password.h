@@ -59,4 +59,8 @@ void burn_verify(float typed);
 // True when `token` has the form of a verifier this program writes.
 bool is_verifier(std::string_view token);
 
+// True when a verifier asks for no more than 256 MiB of memory and 16 passes. One that asks for
+// more (a file made elsewhere) is never tested: it matches nothing, at the usual cost.
+bool verifier_within_bounds(std::string_view verifier);
+
 }  // namespace bank

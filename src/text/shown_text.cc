@@ -1,28 +1,108 @@
 // Stored texts made safe to show.
 #include "text/shown_text.h"
 
+#include <cstddef>
+
 namespace bank {
+namespace {
+
+unsigned char byte_at(std::string_view bytes, std::size_t i) {
+  return static_cast<unsigned char>(bytes[i]);
+}
+
+bool continuation(unsigned char c) {
+  return (c & 0xc0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 character at `i` (at least 2 bytes: the caller has taken
+// the ASCII ones), with its value in `value`; 0 when the bytes there begin none.
+std::size_t utf8_character(std::string_view bytes, std::size_t i, char32_t& value) {
+  unsigned char lead = byte_at(bytes, i);
+  std::size_t length = 0;
+  char32_t least = 0;  // the smallest value of that length: anything below is an overlong form
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    least = 0x80;
+    value = lead & 0x1f;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    least = 0x800;
+    value = lead & 0x0f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    least = 0x10000;
+    value = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (bytes.size() - i < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    unsigned char c = byte_at(bytes, i + k);
+    if (!continuation(c)) return 0;
+    value = (value << 6) | (c & 0x3f);
+  }
+  if (value < least || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
+  return length;
+}
+
+// The length of the GBK character at `i` (a lead byte 0x81 to 0xFE, then a trail byte 0x40 to
+// 0xFE but 0x7F); 0 when the bytes there begin none.
+std::size_t gbk_character(std::string_view bytes, std::size_t i) {
+  unsigned char lead = byte_at(bytes, i);
+  if (lead < 0x81 || lead == 0xff || i + 1 >= bytes.size()) return 0;
+  unsigned char trail = byte_at(bytes, i + 1);
+  return trail >= 0x40 && trail <= 0xfe && trail != 0x7f ? 2 : 0;
+}
+
+// The characters that change the direction in which the text after them is shown.
+bool is_direction_control(char32_t c) {
+  return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+// A byte below 0x80 as shown: a control byte in caret notation (the byte with its 0x40 bit
+// flipped: "\x1b" is "^["), any other as it is.
+void append_byte(std::string& shown, unsigned char c) {
+  if (c < 0x20 || c == 0x7f) {
+    shown += '^';
+    c ^= 0x40;
+  }
+  shown += static_cast<char>(c);
+}
+
+}  // namespace
+
+std::string controls_shown(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (char c : bytes) append_byte(shown, static_cast<unsigned char>(c));
+  return shown;
+}
 
 std::string shown_safely(std::string_view bytes, bool utf8) {
   std::string shown;
   shown.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x20 || c == 0x7f) {
-      // Caret notation: the control byte with its 0x40 bit flipped ("\x1b" is "^[").
-      shown += '^';
-      shown += static_cast<char>(c ^ 0x40);
+  for (std::size_t i = 0; i < bytes.size();) {
+    unsigned char c = byte_at(bytes, i);
+    if (c < 0x80) {
+      append_byte(shown, c);
+      ++i;
       continue;
     }
-    if (utf8 && c == 0xc2 && i + 1 < bytes.size()) {
-      unsigned char next = static_cast<unsigned char>(bytes[i + 1]);
-      if (next >= 0x80 && next <= 0x9f) {
-        shown += '?';
-        ++i;
-        continue;
-      }
+    char32_t value = 0;
+    std::size_t length = utf8 ? utf8_character(bytes, i, value) : gbk_character(bytes, i);
+    // One "?" for a byte that begins no character: the next byte may begin one.
+    if (length == 0) {
+      shown += '?';
+      ++i;
+      continue;
     }
-    shown += static_cast<char>(c);
+    if (utf8 && (value <= 0x9f || is_direction_control(value))) {
+      shown += '?';
+    } else {
+      shown.append(bytes.substr(i, length));
+    }
+    i += length;
   }
   return shown;
 }

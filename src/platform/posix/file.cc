@@ -78,6 +78,18 @@ int open_existing_for_append(const char* path, struct stat& st) {
   return fd;
 }
 
+// Run as root in a folder that belongs to another user, gives the file just made (open as `fd`,
+// its status `made`) the folder's owner and group, so that the files root makes in a user's
+// folder are that user's, as if the user had made them. False, with the error number, when
+// that failed.
+bool give_to_folder_owner(int fd, const char* path, const struct stat& made) {
+  if (::geteuid() != 0) return true;
+  struct stat folder;
+  if (::stat(folder_of(path).c_str(), &folder) != 0) return false;
+  if (folder.st_uid == made.st_uid && folder.st_gid == made.st_gid) return true;
+  return ::fchown(fd, folder.st_uid, folder.st_gid) == 0;
+}
+
 // Opens an existing file with `open_existing`, or makes it with `flags` when nothing has its
 // name. Made anew only then (O_EXCL), so that nothing is ever emptied and no link is followed;
 // one that another program made meanwhile is opened as it is.
@@ -87,8 +99,10 @@ int open_or_make(const char* path, int flags, struct stat& st, Open open_existin
   if (fd >= 0 || errno != ENOENT) return fd;
   fd = open_checked(path, flags | O_CREAT | O_EXCL, st);
   if (fd < 0) return errno == EEXIST ? open_existing(path, st) : -1;
+  if (!give_to_folder_owner(fd, path, st)) return refuse(fd, errno);
   // The umask has taken bits off the mode of the open; a file the owner could not write would
-  // refuse every later save, and a lock file every later copy.
+  // refuse every later save, and a lock file every later copy. After the owner, which a change
+  // of would take set-ID bits away.
   if (::fchmod(fd, 0600) != 0) return refuse(fd, errno);
   return fd;
 }
@@ -162,8 +176,11 @@ opened_file open_regular(const char* path, open_purpose purpose) {
       fd = open_or_make(path, O_RDWR | O_APPEND, st, open_existing_for_append);
       break;
     case open_purpose::lock:
-      fd = open_or_make(path, O_RDWR, st,
-                        [](const char* p, struct stat& s) { return open_checked(p, O_RDWR, s); });
+      // A lock needs no write: one the user may only read is still used.
+      fd = open_or_make(path, O_RDWR, st, [](const char* p, struct stat& s) {
+        int opened = open_checked(p, O_RDWR, s);
+        return opened < 0 && errno == EACCES ? open_checked(p, O_RDONLY, s) : opened;
+      });
       break;
   }
   if (fd < 0) return {failure(io_status::cannot_open), std::nullopt};
@@ -174,6 +191,12 @@ bool only_this_user_may_write(const file& f) {
   struct stat st;
   return ::fstat(f.fd(), &st) == 0 && st.st_uid == ::geteuid() &&
          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool may_change_as_its_owner(const file& f) {
+  struct stat st;
+  if (::fstat(f.fd(), &st) != 0) return false;
+  return st.st_uid == ::geteuid() || ::geteuid() == 0;
 }
 
 namespace {
@@ -225,6 +248,9 @@ io_status append_durably(const file& f, std::string_view bytes) {
   signals_held held;
   struct stat st;
   if (::fstat(f.fd(), &st) != 0) return failure(io_status::write_failed);
+  if (would_pass_largest_file(st.st_size, bytes.size())) {
+    return io_status::failed(io_status::write_failed, EFBIG);
+  }
   ssize_t n;
   do {
     n = ::write(f.fd(), bytes.data(), bytes.size());
@@ -259,6 +285,9 @@ io_status replace_file(const char* path, std::string_view bytes, temp_naming nam
   } else if (errno != ENOENT) {
     return failure(io_status::cannot_open);
   }
+  if (would_pass_largest_file(0, bytes.size())) {
+    return io_status::failed(io_status::write_failed, EFBIG);
+  }
 
   std::string temp;
   int fd = -1;
@@ -273,7 +302,8 @@ io_status replace_file(const char* path, std::string_view bytes, temp_naming nam
   struct stat made;
   {
     file out(fd);
-    if (::fstat(fd, &made) != 0 || (existed && !keep_owner(fd, made, old))) {
+    if (::fstat(fd, &made) != 0 || (existed && !keep_owner(fd, made, old)) ||
+        (!existed && !give_to_folder_owner(fd, path, made))) {
       io_status refused = failure(io_status::cannot_open);
       ::unlink(temp.c_str());
       return refused;

@@ -33,7 +33,8 @@ file_lock::~file_lock() {
   if (held_ && file_.fd() >= 0) ::flock(file_.fd(), LOCK_UN);
 }
 
-lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait) {
+lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait,
+                              signals_held_from_begin* hold) {
   // By the rule of every file the program keeps: never through a link, never a FIFO or a
   // folder in its place, made with exactly mode 0600.
   opened_file opened = open_regular(path, open_purpose::lock);
@@ -41,22 +42,30 @@ lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_
   file f = std::move(*opened.f);
   int fd = f.fd();
 
-  // A short wait first: a commit holds the lock for about a millisecond.
+  // One attempt with the signals held; the one that gets the lock (or finds that the file system
+  // has none) begins the caller's hold before its own ends, so that no signal comes between.
+  auto attempt = [&]() -> int {
+    signals_held during;
+    int error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    if ((error == 0 || no_locks_here(error)) && hold) hold->begin();
+    return error;
+  };
+  // A short wait first: a commit holds the lock for about a millisecond. Then, once another copy
+  // has held it for two seconds, an attempt every few milliseconds, and never a wait in which a
+  // signal would have to be held.
   auto start = std::chrono::steady_clock::now();
   auto pause = 50us;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (no_locks_here(errno)) return {io_status{}, file_lock(std::move(f), false)};
-    if (errno != EWOULDBLOCK) return {io_status::failed(io_status::cannot_open, errno), {}};
-    if (std::chrono::steady_clock::now() - start >= kPatience) {
+  bool told = false;
+  for (int error; (error = attempt()) != 0;) {
+    if (error == EINTR) continue;
+    if (no_locks_here(error)) return {io_status{}, file_lock(std::move(f), false)};
+    if (error != EWOULDBLOCK) return {io_status::failed(io_status::cannot_open, error), {}};
+    if (!told && std::chrono::steady_clock::now() - start >= kPatience) {
+      told = true;
       if (on_long_wait) on_long_wait();
-      while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) return {io_status::failed(io_status::cannot_open, errno), {}};
-      }
-      break;
     }
     std::this_thread::sleep_for(pause);
-    pause = std::min<std::chrono::microseconds>(pause * 2, 2ms);
+    pause = std::min<std::chrono::microseconds>(pause * 2, told ? 5ms : 2ms);
   }
   return {io_status{}, file_lock(std::move(f), true)};
 }

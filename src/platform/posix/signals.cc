@@ -2,9 +2,23 @@
 #include "platform/signals.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <csignal>
 #include <cstring>
+
+// LeakSanitizer checks the program at its end from a process that traces it, which a process
+// that is not dumpable refuses to every user but root: the sanitized build keeps the limit only.
+#if defined(__SANITIZE_ADDRESS__)
+#define BANK_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BANK_LEAK_CHECKED 1
+#endif
+#endif
 
 namespace bank {
 namespace {
@@ -30,6 +44,16 @@ signals_held::signals_held() {
 signals_held::~signals_held() {
   if (--depth > 0) return;
   sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void forbid_core_files() {
+  struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+#if defined(__linux__) && !defined(BANK_LEAK_CHECKED)
+  // A core size of 0 does not stop a core handed to a program (core_pattern "|..."); not being
+  // dumpable does, and keeps other processes of the user from reading the memory too.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
 }
 
 void stop_holding_for_exit() {

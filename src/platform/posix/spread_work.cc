@@ -6,12 +6,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -39,6 +43,17 @@ struct result_header {
   }
   // _exit: nothing of the parent's (its buffered screen, its exit handlers) runs here.
   ::_exit(0);
+}
+
+// The signals are not held while verifiers are made: a Ctrl-C, a hang-up or a termination ends
+// the calling process, and its workers, which hold every signal back, must end with it rather
+// than go on hashing for a program that is gone.
+void end_with_parent(pid_t parent) {
+#ifdef __linux__
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+  // The parent may have ended before the line above: the worker was then given to another.
+  if (::getppid() != parent) ::_exit(1);
 }
 
 // A counter in memory that the workers share with the calling process after the fork.
@@ -100,8 +115,10 @@ std::optional<std::vector<std::string>> spread_work(
     for (int w = 0; w < workers; ++w) {
       int p[2];
       if (::pipe2(p, O_CLOEXEC) != 0) break;
+      const pid_t parent = ::getpid();
       pid_t pid = ::fork();
       if (pid == 0) {
+        end_with_parent(parent);
         ::close(p[0]);
         work_share(*next.counter, count, work, p[1]);
       }

@@ -212,6 +212,12 @@ opened_file open_regular(const char* path, open_purpose purpose) {
   return {io_status{}, std::move(f)};
 }
 
+bool may_change_as_its_owner(const file&) {
+  // Who may change a file is the folder's permissions' say on Windows: a file the program could
+  // open for appending is one it may change.
+  return true;
+}
+
 bool only_this_user_may_write(const file&) {
   // The owner and mode rules are POSIX's: on Windows who may write a file is what the folder
   // passes on to the files made in it, which the program leaves to the folder's owner.
@@ -260,6 +266,9 @@ io_status append_durably(const file& f, std::string_view bytes) {
   HANDLE h = handle_of(f);
   LARGE_INTEGER size;
   if (::GetFileSizeEx(h, &size) == 0) return failure(io_status::write_failed, ::GetLastError());
+  if (would_pass_largest_file(size.QuadPart, bytes.size())) {
+    return failure(io_status::write_failed, ERROR_FILE_TOO_LARGE);
+  }
   // Both offsets all ones: at the end of the file, wherever that is now.
   OVERLAPPED at_end = {};
   at_end.Offset = 0xFFFFFFFF;
@@ -294,6 +303,9 @@ io_status replace_file(const char* path, std::string_view bytes, temp_naming nam
   signals_held held;
   std::wstring target = wide_path(path);
   if (io_status may = replaceable(target); !may.ok()) return may;
+  if (would_pass_largest_file(0, bytes.size())) {
+    return failure(io_status::write_failed, ERROR_FILE_TOO_LARGE);
+  }
 
   DWORD error = 0;
   std::optional<temporary> temp =

@@ -41,7 +41,8 @@ file_lock::~file_lock() {
   ::UnlockFileEx(windows::handle_of(file_), 0, 1, 0, &first_byte);
 }
 
-lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait) {
+lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait,
+                              signals_held_from_begin* hold) {
   // By the rule of every file the program keeps: never through a link, and never a folder or a
   // device in its place.
   opened_file opened = open_regular(path, open_purpose::lock);
@@ -49,20 +50,30 @@ lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_
   std::optional<file> f = std::move(opened.f);
   HANDLE h = windows::handle_of(*f);
 
-  // A short wait first: a commit holds the lock for about a millisecond.
+  // One attempt during which the end of the program waits; the one that gets the lock (or finds
+  // that the file system has none) begins the caller's hold before its own ends, so that Ctrl-C
+  // or a closed window ends the program while it waits and waits for the step once it has the
+  // lock, never in between.
+  auto attempt = [&]() -> DWORD {
+    signals_held during;
+    DWORD error = lock_byte(h, LOCKFILE_FAIL_IMMEDIATELY) ? 0 : ::GetLastError();
+    if ((error == 0 || no_locks_here(error)) && hold) hold->begin();
+    return error;
+  };
+  // A short wait first: a commit holds the lock for about a millisecond. Then, once another copy
+  // has held it for two seconds, an attempt every few milliseconds.
   auto start = std::chrono::steady_clock::now();
   auto pause = 50us;
-  while (!lock_byte(h, LOCKFILE_FAIL_IMMEDIATELY)) {
-    DWORD error = ::GetLastError();
+  bool told = false;
+  for (DWORD error; (error = attempt()) != 0;) {
     if (no_locks_here(error)) return {io_status{}, file_lock(std::move(*f), false)};
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return refused(error);
-    if (std::chrono::steady_clock::now() - start >= kPatience) {
+    if (!told && std::chrono::steady_clock::now() - start >= kPatience) {
+      told = true;
       if (on_long_wait) on_long_wait();
-      if (!lock_byte(h, 0)) return refused(::GetLastError());
-      break;
     }
     std::this_thread::sleep_for(pause);
-    pause = std::min<std::chrono::microseconds>(pause * 2, 2ms);
+    pause = std::min<std::chrono::microseconds>(pause * 2, told ? 5ms : 2ms);
   }
   return {io_status{}, file_lock(std::move(*f), true)};
 }

@@ -29,6 +29,50 @@ std::wstring wide_of(UINT code_page, std::string_view bytes) {
   return wide;
 }
 
+// What shows in place of a character that would act on the console or reorder the line: a C1
+// control, or a direction control (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+bool shown_as_question_mark(wchar_t c) {
+  return (c >= 0x80 && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
+         (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// A stored field's bytes decoded in the console's code page, one character at a time, so that
+// each byte that begins no character of it shows as one "?", and so does each character that
+// would act on the console or reorder the line.
+std::wstring stored_shown(UINT code_page, std::string_view bytes) {
+  std::wstring shown;
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t length = 0;
+    wchar_t wide[2] = {};
+    int got = 0;
+    for (std::size_t n = 1; n <= 4 && i + n <= bytes.size() && got == 0; ++n) {
+      got = ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data() + i,
+                                  static_cast<int>(n), wide, 2);
+      if (got > 0) length = n;
+    }
+    if (got <= 0 && ::GetLastError() == ERROR_INVALID_FLAGS) {
+      // A code page that cannot tell what it fails to decode: decoded as it is.
+      std::wstring rest = wide_of(code_page, bytes.substr(i));
+      for (wchar_t& c : rest) {
+        if (shown_as_question_mark(c)) c = L'?';
+      }
+      return shown + rest;
+    }
+    if (got <= 0) {
+      shown += L'?';
+      ++i;
+      continue;
+    }
+    if (got == 1 && shown_as_question_mark(wide[0])) {
+      shown += L'?';
+    } else {
+      shown.append(wide, static_cast<std::size_t>(got));
+    }
+    i += length;
+  }
+  return shown;
+}
+
 bool calls_asked_for() {
   const char* asked = std::getenv("BANK_CONSOLE_CALLS");
   return asked != nullptr && std::string_view(asked) == "1";
@@ -86,7 +130,7 @@ class windows_console final : public console_window {
     }
     if (piece.what == screen_piece::stored) {
       // Typed at this console: bytes of its input code page.
-      pending_ += wide_of(::GetConsoleCP(), piece.bytes);
+      pending_ += stored_shown(::GetConsoleCP(), piece.bytes);
       return;
     }
     if (terminal_sequences_) {

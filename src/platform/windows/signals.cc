@@ -28,6 +28,11 @@ signals_held::~signals_held() {
   if (--depth == 0) released.notify_all();
 }
 
+void forbid_core_files() {
+  // Windows writes no core file beside the program: a crash goes to Windows Error Reporting,
+  // which keeps a dump only where an administrator has asked it to.
+}
+
 void stop_holding_for_exit() {
   std::unique_lock<std::mutex> lock(guard);
   ending = true;
