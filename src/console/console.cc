@@ -21,8 +21,8 @@ void console::write(std::string_view utf8) {
 }
 
 void console::write_stored(std::string_view bytes) {
-  // A console window decodes the bytes in its own code page, and shows what it cannot decode or
-  // what would reorder the line safely itself.
+  // A console window decodes the bytes itself, as code page 936, and shows what it cannot decode
+  // or what would reorder the line safely itself.
   out_.raw(out_.decodes_stored() ? controls_shown(bytes) : shown_safely(bytes, !out_.gbk()));
 }
 

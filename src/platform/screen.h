@@ -22,7 +22,7 @@ struct colour_pair {
 struct screen_piece {
   enum kind {
     text,     // the program's own text, UTF-8
-    stored,   // a field's bytes as they were typed
+    stored,   // a field's bytes as they were typed (code page 936 at a Windows console)
     clear,    // empties the window and its scroll-back in the current colours; cursor home
     erase,    // empties the cursor's line; the cursor goes to its start
     colours,  // the colours of what follows
@@ -43,8 +43,9 @@ std::string ansi_colours(colour_pair pair);
 // GBK when `gbk`.
 void append_bytes(std::string& out, const screen_piece& piece, bool gbk);
 
-// A console window that draws the pieces itself. It holds the window's modes while it lives
-// and puts them back when it goes.
+// A console window that draws the pieces itself, the stored bytes read as code page 936 (GBK),
+// in which what is typed at one is kept. It holds the window's modes while it lives and puts
+// them back when it goes.
 class console_window {
  public:
   virtual ~console_window() = default;

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # The Windows program in a console, as a person sees it: bank.exe under Wine in a pty of a tmux
 # session, driven with keys and read back from the screen with its colours (capture-pane -e).
-#   console_test.sh EMULATOR BANK.exe sequences|calls
+#   console_test.sh EMULATOR BANK.exe sequences|calls HOLD_LOCK.exe CONSOLE_KEYS.exe
 # "sequences" draws with virtual-terminal sequences, as a Windows 10 console does; "calls" with
 # the console's own calls (BANK_CONSOLE_CALLS=1). Checked: the main menu in Chinese and in its
 # colours, a key wait that takes one key (a letter, an arrow, a Chinese character), and Ctrl-C,
-# after which the colours are put back; with sequences also the administrator's password never
-# shown, and a typed name stored as the console's code page has it and shown back right.
+# after which the colours are put back. With sequences also: the administrator's password never
+# shown; Chinese typed at the console (whose code page is 437 here) stored as code page 936
+# bytes, counted so against the limit, and listed back as typed; a character outside code page
+# 936 asked again; Ctrl-C while a deposit waits for another process's lock (nothing changed) and
+# while it is written (finished and shown first); Ctrl-Z then Enter ending the input.
+# HOLD_LOCK.exe holds the folder's lock as another copy does; CONSOLE_KEYS.exe types keys into a
+# program's console where a pty cannot (Wine drops a Ctrl-Z typed there).
 set -euo pipefail
 
-emulator=$1 exe=$2 mode=$3
+emulator=$1 exe=$2 mode=$3 hold_lock=$4 console_keys=$5
 box=$(mktemp -d)
 socket=bank-console-$$
 tmux_() { tmux -L "$socket" "$@"; }
-trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$box"' EXIT
+holder_pid=
+# A holder of the lock still running is let go and waited for.
+trap 'tmux_ kill-server 2>/dev/null || true
+  if [[ -n $holder_pid ]]; then echo end >"$box/holder.release"; wait "$holder_pid"; fi
+  rm -rf "$box"' EXIT
 
 fail() {
   echo "FAIL ($mode): $*" >&2
@@ -89,9 +98,24 @@ expect_key_wait_takes() {
 
 calls=
 [[ $mode == calls ]] && calls="BANK_CONSOLE_CALLS=1"
-# LANG: Wine writes to the pty in the locale's character set, which must be UTF-8.
-tmux_ -f /dev/null new-session -d -x 110 -y 50 -s bank \
-  "cd '$box' && env LANG=C.UTF-8 $calls '$emulator' '$exe'; echo BANK-EXIT=\$?; exec sleep 120"
+# start_bank [EXE]: the program (bank.exe, or a copy of it) in a new session's pty, in the box.
+start_bank() {
+  tmux_ kill-session -t bank 2>/dev/null || true
+  # LANG: Wine writes to the pty in the locale's character set, which must be UTF-8.
+  tmux_ -f /dev/null new-session -d -x 110 -y 50 -s bank \
+    "cd '$box' && env LANG=C.UTF-8 $calls '$emulator' '${1:-$exe}'; echo BANK-EXIT=\$?; exec sleep 120"
+}
+
+# exit_status: the program's exit status, once it has ended.
+exit_status() {
+  wait_for "BANK-EXIT="
+  screen | sed -n 's/.*BANK-EXIT=\([0-9]*\).*/\1/p'
+}
+
+# gbk TEXT: the code page 936 bytes of TEXT.
+gbk() { printf '%s' "$1" | iconv -f UTF-8 -t CP936; }
+
+start_bank
 
 wait_for "请输入您要选择的操作序号，按回车键确认："
 for item in "1.用户" "2.管理员" "3.退出"; do
@@ -116,22 +140,42 @@ if [[ $mode == sequences ]]; then
   [[ $(screen) != *hunter2* ]] || fail "the administrator's password was shown"
   echo "ok ($mode): the administrator's password is not shown"
 
+  # What Wine's console takes as typed in code page 437 reaches the program whole: a Chinese
+  # name is stored as the bytes of code page 936, which counts the limit of 19 bytes (nine
+  # Chinese characters and a letter fit; ten do not), and a character that code page lacks (a
+  # Hangul syllable) is refused and asked again, like a control byte.
+  refused="输入无效（最多19个字节，不能含控制字符），请重新输入："
   keys 1 Enter
-  for answer in 1001 José ID1 777 10; do
+  sleep 0.3
+  keys 1001 Enter
+  sleep 0.3
+  keys "张한" Enter
+  wait_for "$refused"
+  keys "张三丰张三丰张三丰张" Enter
+  for ((i = 0; i < 200; i++)); do
+    (($(screen | grep -c "$refused") >= 2)) && break
+    sleep 0.1
+  done
+  (($(screen | grep -c "$refused") == 2)) || fail "a name of 20 bytes in code page 936 was taken"
+  keys "张三丰" Enter
+  wait_for "请输入储户身份证号"
+  keys "一二三四五六七八九X" Enter
+  for answer in 777 10; do
     sleep 0.3
     keys "$answer" Enter
   done
   wait_for "添加成功"
-  # Wine's console reads in code page 437 with this locale, where é is the byte 0x82.
-  grep -q $'\tJos\x82\r$' "$box/account.txt" ||
-    fail "the name is not stored as the console's code page has it: $(od -c "$box/account.txt" | head -3)"
+  { printf '\t1001\r\n\t' && gbk 张三丰 && printf '\r\n\t' && gbk 一二三四五六七八九X &&
+    printf '\r\n'; } >"$box/expected"
+  cmp -s -n "$(stat -c %s "$box/expected")" "$box/expected" "$box/account.txt" ||
+    fail "the texts are not stored as code page 936 bytes: $(od -An -tx1 "$box/account.txt" | head -3)"
   keys k
   sleep 0.5
   keys k
   wait_for "请输入后，按回车键确认："
   keys 5 Enter
-  wait_for "1001 José ID1 10.00"
-  echo "ok ($mode): a typed name is stored in the console's code page and shown back as typed"
+  wait_for "1001 张三丰 一二三四五六七八九X 10.00"
+  echo "ok ($mode): a Chinese name typed at code page 437 is stored as code page 936 bytes and listed back"
   # The administrator menu's key wait, its 0, then the main menu's key wait.
   keys k
   sleep 0.5
@@ -146,8 +190,7 @@ if [[ $mode == sequences ]]; then
 fi
 
 keys C-c
-wait_for "BANK-EXIT="
-status=$(screen | sed -n 's/.*BANK-EXIT=\([0-9]*\).*/\1/p')
+status=$(exit_status)
 # STATUS_CONTROL_C_EXIT, 0xC000013A, whose low byte Wine gives as the exit status.
 [[ $status == 58 ]] || fail "Ctrl-C ended the program with $status"
 [[ $(colours_before "BANK-EXIT=") == default/default ]] ||
@@ -155,3 +198,99 @@ status=$(screen | sed -n 's/.*BANK-EXIT=\([0-9]*\).*/\1/p')
 [[ $(screen) != *hunt* ]] || fail "the password typed before Ctrl-C was shown"
 [[ ! -e $box/admin.txt || $mode == sequences ]] || fail "admin.txt was made"
 echo "ok ($mode): Ctrl-C ends the program and puts the colours back"
+
+[[ $mode == sequences ]] || exit 0
+
+# The lock held by another process, as another copy holds it while it saves. release_holder
+# end lets it go; release_holder watch lets it go, and the holder then says "taken" once the
+# waiting copy has it.
+start_holder() {
+  rm -f "$box/holder.release" "$box/holder.out"
+  (cd "$box" && exec "$emulator" "$hold_lock" </dev/null >/dev/null) &
+  holder_pid=$!
+  local i
+  for ((i = 0; i < 200; i++)); do
+    grep -q held "$box/holder.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the holder never held the lock: $(cat "$box/holder.out" 2>/dev/null)"
+}
+release_holder() {
+  echo "$1" >"$box/holder.release.new" && mv "$box/holder.release.new" "$box/holder.release"
+}
+end_holder() {
+  [[ -e $box/holder.release ]] || release_holder end
+  wait "$holder_pid" || true
+  holder_pid=
+  rm -f "$box/holder.release" "$box/holder.out"
+}
+
+# deposit_waiting: a deposit of 5 into 1001, from the main menu, up to the line that says
+# another copy holds the lock.
+deposit_waiting() {
+  wait_for "请输入您要选择的操作序号"
+  keys 1 Enter
+  wait_for "请输入后，按回车键确认："
+  keys 1 Enter
+  wait_for "用空格隔开"
+  keys "1001 777" Enter
+  wait_for "请输入要存入的金额"
+  keys 5 Enter
+  wait_for "另一窗口正在保存账户文件，请稍候"
+}
+
+# Ctrl-C while the deposit waits for the lock: the program ends at once, the file as it was,
+# nothing left behind.
+cp "$box/account.txt" "$box/before"
+start_holder
+start_bank
+deposit_waiting
+keys C-c
+status=$(exit_status)
+[[ $status == 58 ]] || fail "Ctrl-C during the wait for the lock ended the program with $status"
+[[ $(screen) != *存款成功* ]] || fail "the deposit was made after Ctrl-C"
+cmp -s "$box/before" "$box/account.txt" || fail "the file changed after Ctrl-C during the wait"
+end_holder
+cmp -s "$box/before" "$box/account.txt" || fail "the file changed once the lock was let go"
+leftovers=$(cd "$box" && ls | grep -v -x -e account.txt -e account.txt.lock -e admin.txt \
+  -e before -e expected || true)
+[[ -z $leftovers ]] || fail "files left behind: $leftovers"
+echo "ok ($mode): Ctrl-C while a deposit waits for another process's lock ends it, nothing changed"
+
+# Ctrl-C while the deposit is written. Meanwhile another program has rewritten the file with
+# 199 more accounts in the older form, whose clear passwords the save seals: the deposit holds
+# the lock for most of a second, and the Ctrl-C is typed the moment it has the lock.
+start_holder
+start_bank
+deposit_waiting
+{
+  cat "$box/before"
+  for ((n = 2001; n < 2200; n++)); do printf '%d\tn%d\tid%d\t%d.000000\t1.000000\r\n' $n $n $n $n; done
+} >"$box/rewritten"
+mv "$box/rewritten" "$box/account.txt"
+release_holder watch
+for ((i = 0; i < 300; i++)); do
+  grep -q taken "$box/holder.out" && break
+  sleep 0.01
+done
+keys C-c
+grep -q taken "$box/holder.out" || fail "the deposit never took the lock: $(cat "$box/holder.out")"
+status=$(exit_status)
+end_holder
+[[ $status == 58 ]] || fail "Ctrl-C during the save ended the program with $status"
+wait_for "存款成功，你目前的账户余额为：15.00"
+verifiers=$(LC_ALL=C grep -o '[$]argon2id[$]' "$box/account.txt" | wc -l)
+[[ $verifiers == 200 ]] || fail "the save was not finished: $verifiers verifiers in the file"
+LC_ALL=C grep -q $'^1001 .* 15[.]000000\r$' "$box/account.txt" ||
+  fail "the deposit is not in the file"
+echo "ok ($mode): Ctrl-C while a deposit is written lets it finish and show its result first"
+
+# Ctrl-Z then Enter at the start of a line ends the input: the program leaves as at the end of
+# a pipe. Typed as key presses into the console of a copy named for this test alone.
+cp "$exe" "$box/bank-ctrl-z-$$.exe"
+start_bank "$box/bank-ctrl-z-$$.exe"
+wait_for "请输入您要选择的操作序号"
+"$emulator" "$console_keys" "bank-ctrl-z-$$.exe" ctrl-z enter || fail "the keys were not typed"
+status=$(exit_status)
+[[ $status == 0 ]] || fail "Ctrl-Z then Enter ended the program with $status"
+echo "ok ($mode): Ctrl-Z then Enter at the start of a line ends the input"

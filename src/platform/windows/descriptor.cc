@@ -1,6 +1,7 @@
 // Descriptor reads and writes on Windows, through the C runtime's descriptors. Standard output
 // stays in the runtime's text mode, so that every line end it is given reaches a file or a pipe
-// as CR LF, the platform's own; standard input is switched to binary mode at start.
+// as CR LF, the platform's own; standard input is switched to binary mode at start, and a
+// console is read through its own calls, in UTF-16.
 #include "platform/descriptor.h"
 
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <climits>
+
+#include "platform/windows/console_input.h"
 
 namespace bank {
 
@@ -23,12 +26,14 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 long read_some(int fd, char* buf, std::size_t size) {
+  // A console's byte reads give what is typed in its input code page, which loses what that
+  // page lacks (Chinese at code page 437) or, at code page 65001, gives NUL for it on many
+  // Windows 10 builds; its UTF-16 reads lose nothing. A file or a pipe is read as bytes.
+  if (is_terminal(fd)) {
+    return windows::read_console(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), buf, size);
+  }
   unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX / 2));
-  long n = ::_read(fd, buf, chunk);
-  // At a console a line that begins with Ctrl-Z ends the input, as it does for the system's own
-  // programs; in a pipe or a file the byte is data.
-  if (n > 0 && buf[0] == '\x1a' && is_terminal(fd)) return 0;
-  return n;
+  return ::_read(fd, buf, chunk);
 }
 
 bool is_terminal(int fd) {

@@ -1,6 +1,7 @@
 // The screen on a Windows console: texts through WriteConsoleW, which shows them right under any
-// code page; clearing and colours through virtual-terminal sequences where the console takes
-// them, else through the console's own calls. A file or a pipe takes bytes, as on POSIX.
+// code page, and stored texts read as code page 936, the page what is typed at a console is kept
+// in; clearing and colours through virtual-terminal sequences where the console takes them,
+// else through the console's own calls. A file or a pipe takes bytes, as on POSIX.
 #include "platform/screen.h"
 
 #include <io.h>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/windows/console_input.h"
 #include "platform/windows/native.h"
 
 namespace bank {
@@ -36,7 +38,7 @@ bool shown_as_question_mark(wchar_t c) {
          (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
-// A stored field's bytes decoded in the console's code page, one character at a time, so that
+// A stored field's bytes decoded in the code page, one character at a time, so that
 // each byte that begins no character of it shows as one "?", and so does each character that
 // would act on the console or reorder the line.
 std::wstring stored_shown(UINT code_page, std::string_view bytes) {
@@ -129,8 +131,8 @@ class windows_console final : public console_window {
       return;
     }
     if (piece.what == screen_piece::stored) {
-      // Typed at this console: bytes of its input code page.
-      pending_ += stored_shown(::GetConsoleCP(), piece.bytes);
+      // What is typed at a console is kept in code page 936, whatever the console's pages.
+      pending_ += stored_shown(windows::kConsoleTextCodePage, piece.bytes);
       return;
     }
     if (terminal_sequences_) {

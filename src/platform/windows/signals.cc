@@ -18,8 +18,11 @@ bool ending = false;  // set by the handler: no hold begins after it
 
 signals_held::signals_held() {
   std::unique_lock<std::mutex> lock(guard);
-  // Once the program is ending, no change may begin: this thread waits for the end.
-  released.wait(lock, [] { return !ending; });
+  // Once the program is ending, no change may begin: this thread waits for the end. A hold
+  // within one already in force (the save within a commit) is part of the change that the
+  // handler waits to see finished, and goes on; only the reading thread makes holds, so any
+  // other one in force is this thread's own.
+  released.wait(lock, [] { return !ending || depth > 0; });
   ++depth;
 }
 
