@@ -16,21 +16,35 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/disk.h"
 #include "platform/processors.h"
 #include "platform/signals.h"
 #include "store/account_file.h"
-#include "store/commit.h"
+#include "store/argon2id.h"
+#include "store/file_names.h"
 #include "store/lookup.h"
+#include "store/store.h"
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 
 constexpr float kPassword = 123456;
+
+// A disk on the working folder, the run's own (see main).
+bank::disk& folder() {
+  static std::unique_ptr<bank::disk> d = bank::open_disk(".").d;
+  return *d;
+}
+
+// The account file read and loaded into `table`, as a store's load does when the bytes are new.
+bank::load_result load_into(bank::account_table& table) {
+  return bank::load_accounts_from(folder().read(bank::kAccountFile).bytes, table);
+}
 
 // The table saved to the account file at the start; every record holds the same verifier, so
 // a save does no hashing.
@@ -77,12 +91,12 @@ void make_sample() {
     r.balance = bank::money::from_micros(1'000'250'000 + std::int64_t{i} * 1'000'000);
     table.push_back(r);
   }
-  bank::save_accounts(table);
+  bank::store(bank::open_disk(".").d).save(table);
 }
 
 void load(benchmark::State& state) {
   static bank::account_table table;
-  for (auto _ : state) benchmark::DoNotOptimize(bank::load_accounts(table));
+  for (auto _ : state) benchmark::DoNotOptimize(load_into(table));
 }
 
 // The fields of one record as plain C arrays, what a fscanf loop fills.
@@ -114,22 +128,24 @@ void fscanf_floor(benchmark::State& state) {
 
 // One deposit pass's commit on the last record of the file.
 bool commit_once() {
-  static bank::account_table table = [] {
-    bank::account_table t;
-    bank::load_accounts(t);
-    return t;
+  static bank::store& accounts = *[] {
+    auto* s = new bank::store(bank::open_disk(".").d);
+    s->load();
+    return s;
   }();
-  static bank::account_ref who =
-      *bank::find_login(table, number_of(bank::kCapacity - 1), kPassword);
+  static bank::logged_in who =
+      *bank::find_login(accounts.accounts(), number_of(bank::kCapacity - 1), kPassword);
   bank::signals_held_from_begin held;
   bank::commit_scope scope{held, {}, {}};
   const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
-  return bank::commit(table, who, one_yuan, scope).ok();
+  bank::commit_result result = accounts.commit(who, one_yuan, scope);
+  if (result.ok()) who.record = result.after;
+  return result.ok();
 }
 
 // The same bytes replaced the bare durable way, beside the account file.
 bool bare_replace_once() {
-  static const std::string bytes = bank::read_whole(bank::kAccountFile).bytes;
+  static const std::string bytes = folder().read(bank::kAccountFile).bytes;
   int fd = ::open("floor.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0600);
   bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   ok = ::fsync(fd) == 0 && ok;
@@ -210,7 +226,7 @@ void report_ratios() {
                   40, 50,
                   [] {
                     bank::account_table t;
-                    bank::load_accounts(t);
+                    load_into(t);
                   },
                   [] {
                     static scanned_record r;
@@ -229,11 +245,11 @@ void report_ratios() {
 
   // Logins: an unknown number against a wrong password, on a verifier file and on an older one.
   bank::account_table sealed;
-  bank::load_accounts(sealed);
+  load_into(sealed);
   bank::account_table clear;
   std::filesystem::rename(bank::kAccountFile, "sealed.txt");
   write_older_file();
-  bank::load_accounts(clear);
+  load_into(clear);
   const std::string known = number_of(100);
   for (const auto& [label, table] :
        {std::pair{"verifier file", &sealed}, std::pair{"older file", &clear}}) {
@@ -258,14 +274,14 @@ void report_ratios() {
   for (int round = 0; round < 5; ++round) {
     double one = median({one_verifier(), one_verifier(), one_verifier()});
     write_older_file();
-    bank::account_table older;
-    bank::load_accounts(older);
-    bank::account_ref who = *bank::find_login(older, known, kPassword);
+    bank::store older(bank::open_disk(".").d);
+    older.load();
+    bank::logged_in who = *bank::find_login(older.accounts(), known, kPassword);
     double upgrade = seconds_of([&] {
       bank::signals_held_from_begin held;
       bank::commit_scope scope{held, {}, {}};
       const auto one_yuan = bank::account_change::deposit_of(bank::money::yuan(1));
-      if (!bank::commit(older, who, one_yuan, scope).ok()) std::abort();
+      if (!older.commit(who, one_yuan, scope).ok()) std::abort();
     });
     upgrades.push_back(upgrade);
     verifier_times.push_back(upgrade / one);

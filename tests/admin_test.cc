@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e_driver.h"
+#include "platform/disk.h"
+#include "screen_runner.h"
 #include "screens.h"
-#include "store/account_file.h"
+#include "store/store.h"
 
 namespace bank::testing {
 namespace {
@@ -146,15 +147,6 @@ void PrintTo(const admin_case& c, std::ostream* os) {
   *os << c.name;
 }
 
-// Runs `body` with the sandbox as the working directory and the store's messages kept aside.
-template <typename Body>
-void in_folder(const sandbox& box, Body body) {
-  std::filesystem::path back = std::filesystem::current_path();
-  std::filesystem::current_path(box.dir());
-  body();
-  std::filesystem::current_path(back);
-}
-
 class AdminTranscript : public ::testing::TestWithParam<admin_case> {};
 
 TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
@@ -162,23 +154,27 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
   sandbox box;
   box.write_file("admin.txt", admin_file_for("pw"));
   ASSERT_EQ(chmod(box.path("admin.txt").c_str(), 0644), 0);
-  if (c.before) box.write_file("account.txt", program_lines(*c.before));
+  if (c.before) box.write_file("account.txt", in_platform_lines(*c.before));
 
   run_options options;
   options.file_size_limit = c.file_size_limit;
-  if (std::optional<std::string> why = posix_only(options)) GTEST_SKIP() << *why;
-  if (c.mode && runs_windows_program() && (*c.mode & 0400) == 0) {
+  if (std::optional<std::string> why = needs_posix(options)) GTEST_SKIP() << *why;
+#ifdef _WIN32
+  if (c.mode && (*c.mode & 0400) == 0) {
     GTEST_SKIP() << "POSIX only: a file that may be written but not read";
   }
+#endif
   if (c.mode) {
     ASSERT_EQ(chmod(box.path("account.txt").c_str(), *c.mode), 0);
-    run_where_modes_hold(options);
+    where_modes_hold(options);
+#ifndef _WIN32
     if (options.run_as) {
       // The administrator's password is trusted only in a file of the user who runs the program.
       ASSERT_EQ(chown(box.path("admin.txt").c_str(), *options.run_as, *options.run_as), 0);
     }
+#endif
   }
-  run_result r = run_bank(box, kLogIn + c.input, options);
+  run_result r = run_screens(box, kLogIn + c.input, options);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -196,14 +192,15 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
   if (!c.after) return;
   ASSERT_TRUE(file);
   if (c.after->find(kV) == std::string::npos) {
-    EXPECT_EQ(*file, program_lines(*c.after));  // byte for byte
+    EXPECT_EQ(*file, in_platform_lines(*c.after));  // byte for byte
   } else {
-    EXPECT_EQ(mask_verifiers(*file).text, mask_verifiers(program_lines(*c.after)).text);
+    EXPECT_EQ(mask_verifiers(*file).text, mask_verifiers(in_platform_lines(*c.after)).text);
   }
 
   if (c.sealed.empty()) return;
-  account_table table;
-  in_folder(box, [&] { load_accounts(table); });
+  store accounts(open_disk(box.dir()).d);
+  accounts.load();
+  const account_table& table = accounts.accounts();
   for (const opens& o : c.sealed) {
     ASSERT_LT(o.position, table.size());
     const password& stored = table[o.position].pass;

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e_driver.h"
+#include "screen_runner.h"
 #include "screens.h"
+#include "store/argon2id.h"
 #include "store/password.h"
 
 namespace bank::testing {
@@ -131,7 +132,7 @@ void expect_account_file(const sandbox& box, const std::optional<std::string>& e
   std::optional<std::string> content = box.read_file("account.txt");
   ASSERT_TRUE(content);
   masked_file got = mask_verifiers(*content);
-  EXPECT_EQ(got.text, program_lines(*expected));
+  EXPECT_EQ(got.text, in_platform_lines(*expected));
   ASSERT_EQ(got.verifiers.size(), opens.size());
   for (size_t i = 0; i < opens.size(); ++i) {
     EXPECT_TRUE(verifier_accepts(got.verifiers[i], opens[i]))
@@ -146,18 +147,15 @@ class DepositorTranscript : public ::testing::TestWithParam<depositor_case> {
 
 TEST_P(DepositorTranscript, ShowsTheScreensAndLeavesTheFile) {
   const depositor_case& c = GetParam();
-  if (c.options.run_as && geteuid() != 0) {
-    GTEST_SKIP() << "needs root to run the program as another user";
-  }
-  if (std::optional<std::string> why = posix_only(c.options)) GTEST_SKIP() << *why;
+  if (std::optional<std::string> why = needs_posix(c.options)) GTEST_SKIP() << *why;
   sandbox box;
-  if (c.file_before) box.write_file("account.txt", program_lines(*c.file_before));
+  if (c.file_before) box.write_file("account.txt", in_platform_lines(*c.file_before));
   run_options options = c.options;
   if (c.read_only) {
     ASSERT_EQ(chmod(box.path("account.txt").c_str(), 0444), 0);
-    run_where_modes_hold(options);
+    where_modes_hold(options);
   }
-  run_result r = run_bank(box, c.input, options);
+  run_result r = run_screens(box, c.input, options);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, c.expected);
@@ -372,9 +370,11 @@ TEST(DepositorFailedSave, IsUndoneInTheTable) {
   const std::string after = "\n1001 zhang 110101 " + kV + " 110.000000\n";
   long fits = static_cast<long>(after.size() - kV.size() + sample.verifier()->size());
 
+  if (std::optional<std::string> why = needs_posix(size_limit(fits))) GTEST_SKIP() << *why;
   sandbox box;
   box.write_file("account.txt", before);
-  run_result r = run_bank(box, "1\n1\n1001 123456\n9e12\n1\n10\n2\n0\n0\n", size_limit(fits + 8));
+  run_result r =
+      run_screens(box, "1\n1\n1001 123456\n9e12\n1\n10\n2\n0\n0\n", size_limit(fits + 8));
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, session({kDepositHeader + deposit_pass(kWriteFailed + kNotSaved) +
@@ -466,9 +466,9 @@ TEST_P(ExactMoneyTranscript, ShowsAndKeepsTheExactBalance) {
   operations.push_back(enquiry(balance_shown(c.shown), load));
 
   sandbox box;
-  box.write_file("account.txt",
-                 appended_record("3001", c.before) + appended_record("3002", c.next));
-  run_result r = run_bank(box, input);
+  box.write_file("account.txt", in_platform_lines(appended_record("3001", c.before) +
+                                                  appended_record("3002", c.next)));
+  run_result r = run_screens(box, input);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, session(operations));

@@ -22,10 +22,11 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"platform", {}},
     {"store", {"platform", "text"}},
     {"console", {"platform", "text"}},
-    {"login", {"store", "console", "platform", "text"}},
-    {"depositor", {"login", "store", "console", "platform", "text"}},
-    {"admin", {"login", "store", "console", "platform", "text"}},
-    {"menus", {"depositor", "admin", "login", "store", "console", "platform", "text"}},
+    {"reports", {"store", "console", "platform", "text"}},
+    {"login", {"reports", "store", "console", "platform", "text"}},
+    {"depositor", {"login", "reports", "store", "console", "platform", "text"}},
+    {"admin", {"login", "reports", "store", "console", "platform", "text"}},
+    {"menus", {"depositor", "admin", "login", "reports", "store", "console", "platform", "text"}},
 };
 
 // The project's own includes of a file ("module/file.h"), in order.

@@ -8,7 +8,7 @@
 #include "login/login.h"
 #include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 struct login_case {
@@ -28,18 +28,19 @@ TEST_P(Login, TakesTheAnswerLoadsWhereAskedAndSaysItsOwnFailure) {
   write_file("account.txt", "\n1001 a b " + std::string(kVerifier123456) +
                                 " 5.000000\n\n1002 c d 777.000000 6.000000\n");
   if (c.no_file) std::filesystem::remove("account.txt");
-  bank::account_table table;
+  bank::store accounts(bank::open_disk(box_.dir()).d);
   bank::input_stream in{std::string(c.answers)};
   bank::output_stream out(-1);
   bank::console io(in, out);
-  std::optional<bank::account_ref> who =
-      bank::log_in(io, table, {c.failure_line, c.load_after_answer});
+  std::optional<bank::logged_in> who =
+      bank::log_in(io, accounts, {c.failure_line, c.load_after_answer});
   EXPECT_EQ(out.take(), c.screen);
   ASSERT_EQ(who.has_value(), c.found.has_value());
   if (!who) return;
-  EXPECT_EQ(who->position, *c.found);
-  EXPECT_EQ(who->number.view(), table[*c.found].number.view());
-  EXPECT_TRUE(who->stored.same_stored(table[*c.found].pass));
+  const bank::account& found = accounts.accounts()[*c.found];
+  EXPECT_EQ(who->record.number.view(), found.number.view());
+  EXPECT_TRUE(who->record.pass.same_stored(found.pass));
+  EXPECT_EQ(who->record.balance, found.balance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,4 +59,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

@@ -14,7 +14,7 @@
 #include "store/seal_pool.h"
 #include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -22,17 +22,17 @@ using namespace std::chrono_literals;
 TEST_F(StoreTest, ReplaceSucceedsWhileAnotherCopyReadsTheFile) {
   write_file("account.txt", "old");
   // Another copy in the middle of its load, which takes some milliseconds.
-  std::optional<bank::file> other = bank::open_regular("account.txt", bank::open_purpose::append).f;
+  std::optional<bank::file> other = here()->open("account.txt", bank::open_purpose::append).f;
   ASSERT_TRUE(other);
   std::thread load([&] {
-    EXPECT_EQ(bank::read_whole(*other).bytes, "old");
+    EXPECT_EQ(here()->read(*other, "account.txt").bytes, "old");
     std::this_thread::sleep_for(100ms);
     other.reset();
   });
-  bank::io_status replaced = bank::replace_file("account.txt", "new");
+  bank::io_status replaced = replace_file("account.txt", "new");
   load.join();
   ASSERT_TRUE(replaced.ok()) << replaced.sys_error;
-  EXPECT_EQ(bank::read_whole("account.txt").bytes, "new");
+  EXPECT_EQ(read_whole("account.txt").bytes, "new");
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
 }
 
@@ -43,21 +43,21 @@ TEST_F(StoreTest, AReplacementUnderTheLockTakesThePlaceOfALeftover) {
   const std::string leftover = bank::locked_temp_name("account.txt");
   EXPECT_EQ(leftover, "account.txt.tmp.locked");
   write_file(leftover, "half a file of a killed copy");
-  ASSERT_TRUE(bank::replace_file("account.txt", "new", bank::temp_naming::locked).ok());
+  ASSERT_TRUE(replace_file("account.txt", "new", bank::temp_naming::locked).ok());
   EXPECT_EQ(read_file("account.txt"), "new");
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
 
-  ASSERT_TRUE(bank::replace_file("account.txt", "newer", bank::temp_naming::locked).ok());
+  ASSERT_TRUE(replace_file("account.txt", "newer", bank::temp_naming::locked).ok());
   EXPECT_EQ(read_file("account.txt"), "newer");
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
 }
 
 TEST_F(StoreTest, AFolderInThePlaceOfAFileIsRefused) {
   std::filesystem::create_directory("account.txt");
-  EXPECT_EQ(bank::read_whole("account.txt").status.what, bank::io_status::cannot_open);
-  EXPECT_EQ(bank::replace_file("account.txt", "new").what, bank::io_status::cannot_open);
-  EXPECT_FALSE(bank::open_regular("account.txt", bank::open_purpose::append).f);
-  EXPECT_EQ(bank::lock_exclusively("account.txt", {}).status.what, bank::io_status::cannot_open);
+  EXPECT_EQ(read_whole("account.txt").status.what, bank::io_status::cannot_open);
+  EXPECT_EQ(replace_file("account.txt", "new").what, bank::io_status::cannot_open);
+  EXPECT_FALSE(here()->open("account.txt", bank::open_purpose::append).f);
+  EXPECT_EQ(lock_exclusively("account.txt", {}).status.what, bank::io_status::cannot_open);
   EXPECT_TRUE(std::filesystem::is_directory("account.txt"));
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
 }
@@ -65,11 +65,11 @@ TEST_F(StoreTest, AFolderInThePlaceOfAFileIsRefused) {
 TEST_F(StoreTest, AFileLargerThanTheLimitIsNeitherReadNorReplaced) {
   write_file("account.txt", "");
   std::filesystem::resize_file("account.txt", bank::kLargestFile + 1);
-  bank::file_content read = bank::read_whole("account.txt");
+  bank::file_content read = read_whole("account.txt");
   EXPECT_EQ(read.status.what, bank::io_status::cannot_open);
   EXPECT_EQ(read.status.sys_error, EFBIG);
-  EXPECT_FALSE(bank::open_regular("account.txt", bank::open_purpose::append).f);
-  EXPECT_EQ(bank::replace_file("account.txt", "new").what, bank::io_status::cannot_open);
+  EXPECT_FALSE(here()->open("account.txt", bank::open_purpose::append).f);
+  EXPECT_EQ(replace_file("account.txt", "new").what, bank::io_status::cannot_open);
   EXPECT_EQ(std::filesystem::file_size("account.txt"), std::uintmax_t(bank::kLargestFile + 1));
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
 }
@@ -79,11 +79,11 @@ TEST_F(StoreTest, AFileLargerThanTheLimitIsNeitherReadNorReplaced) {
 TEST_F(StoreTest, SavesAndAppendsStayWithinTheLimit) {
   const auto limit = static_cast<std::size_t>(bank::kLargestFile);
   write_file("account.txt", "old");
-  EXPECT_EQ(bank::replace_file("account.txt", std::string(limit + 1, 'x')).what,
+  EXPECT_EQ(replace_file("account.txt", std::string(limit + 1, 'x')).what,
             bank::io_status::write_failed);
   EXPECT_EQ(read_file("account.txt"), "old");
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
-  EXPECT_TRUE(bank::replace_file("account.txt", std::string(limit, 'x')).ok());
+  EXPECT_TRUE(replace_file("account.txt", std::string(limit, 'x')).ok());
   EXPECT_EQ(std::filesystem::file_size("account.txt"), limit);
 
   const std::string record = "\t1001\n";
@@ -91,9 +91,9 @@ TEST_F(StoreTest, SavesAndAppendsStayWithinTheLimit) {
     SCOPED_TRACE(spare);
     write_file("account.txt", "");
     std::filesystem::resize_file("account.txt", limit - spare);
-    std::optional<bank::file> f = bank::open_regular("account.txt", bank::open_purpose::append).f;
+    std::optional<bank::file> f = here()->open("account.txt", bank::open_purpose::append).f;
     ASSERT_TRUE(f);
-    bank::io_status io = bank::append_durably(*f, record);
+    bank::io_status io = here()->append(*f, "account.txt", record);
     const bool fits = spare == record.size();
     EXPECT_EQ(io.what, fits ? bank::io_status::done : bank::io_status::write_failed);
     EXPECT_EQ(std::filesystem::file_size("account.txt"), fits ? limit : limit - spare);
@@ -101,14 +101,14 @@ TEST_F(StoreTest, SavesAndAppendsStayWithinTheLimit) {
 }
 
 TEST_F(StoreTest, ASecondLockWaitsUntilTheFirstIsLetGo) {
-  std::optional<bank::lock_attempt> first = bank::lock_exclusively("account.txt.lock", {});
+  std::optional<bank::lock_attempt> first = lock_exclusively("account.txt.lock", {});
   ASSERT_TRUE(first->lock);
   ASSERT_TRUE(first->lock->held());
   bool told = false;
   std::chrono::steady_clock::time_point let_go;
   std::chrono::steady_clock::time_point taken;
   std::thread second([&] {
-    bank::lock_attempt got = bank::lock_exclusively("account.txt.lock", [&] { told = true; });
+    bank::lock_attempt got = lock_exclusively("account.txt.lock", [&] { told = true; });
     taken = std::chrono::steady_clock::now();
     EXPECT_TRUE(got.lock && got.lock->held());
   });
@@ -164,4 +164,4 @@ TEST(SealAll, EveryPasswordGetsItsOwnVerifier) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

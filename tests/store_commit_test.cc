@@ -1,47 +1,58 @@
 // One copy's commits one after another while the file changes between them: each commit changes
 // the file as it stands at that moment, never the file as this copy last read or wrote it, and a
 // commit that failed leaves nothing of itself behind for the next one.
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
-
-#include <csignal>
+#include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 
-#include "store/commit.h"
+#include "platform/disk.h"
 #include "store/lookup.h"
+#include "store/store.h"
 #include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 std::string line_of(const std::string& number, const std::string& balance) {
   return in_platform_lines("\n" + number + " name id " + kVerifier123456 + " " + balance + "\n");
 }
 
-bank::commit_result commit_for(bank::account_table& table, bank::account_ref& who,
+// Commits the change for the account `who` logged in to, which then follows the file, as an
+// operation's account does.
+bank::commit_result commit_for(bank::store& accounts, bank::logged_in& who,
                                const bank::account_change& change) {
   bank::signals_held_from_begin held;
   bank::commit_scope scope{held, {}, {}};
-  return bank::commit(table, who, change, scope);
+  bank::commit_result result = accounts.commit(who, change, scope);
+  if (result.ok()) who.record = result.after;
+  return result;
 }
 
-bank::commit_result deposit_one_yuan(bank::account_table& table, bank::account_ref& who) {
-  return commit_for(table, who, bank::account_change::deposit_of(bank::money::yuan(1)));
+bank::commit_result deposit_one_yuan(bank::store& accounts, bank::logged_in& who) {
+  return commit_for(accounts, who, bank::account_change::deposit_of(bank::money::yuan(1)));
 }
 
-// The change for the record that a login with `number` and 123456 finds in the table.
-bank::commit_result commit_of(bank::account_table& table, const std::string& number,
+// The change for the account that a login with `number` and 123456 finds in the store's accounts.
+bank::commit_result commit_of(bank::store& accounts, const std::string& number,
                               const bank::account_change& change) {
-  std::optional<bank::account_ref> who = bank::find_login(table, number, 123456);
+  std::optional<bank::logged_in> who = bank::find_login(accounts.accounts(), number, 123456);
   if (!who) return {bank::commit_result::account_gone, {}, {}};
-  return commit_for(table, *who, change);
+  return commit_for(accounts, *who, change);
+}
+
+// A store on the test's folder, its file loaded.
+std::unique_ptr<bank::store> loaded_store() {
+  auto accounts = std::make_unique<bank::store>(here());
+  accounts->load();
+  return accounts;
 }
 
 // The balance of `number` in the file, as a fresh load reads it.
 std::string balance_in_file(const std::string& number) {
   bank::account_table table;
-  bank::load_accounts(table);
+  load_accounts(table);
   for (const bank::account& r : table.records()) {
     if (r.number == number) return std::string(bank::six_decimals(r.balance).view());
   }
@@ -72,15 +83,14 @@ class CommitAfterAnotherChange : public StoreTest,
 
 TEST_P(CommitAfterAnotherChange, ChangesTheFileAsItStandsThen) {
   write_file("account.txt", line_of("1000", "5.000000") + line_of("1001", "1.000000"));
-  bank::account_table table;
-  load(table);
-  std::optional<bank::account_ref> who = bank::find_login(table, "1001", 123456);
+  std::unique_ptr<bank::store> accounts = loaded_store();
+  std::optional<bank::logged_in> who = bank::find_login(accounts->accounts(), "1001", 123456);
   ASSERT_TRUE(who);
-  ASSERT_TRUE(deposit_one_yuan(table, *who).ok());
+  ASSERT_TRUE(deposit_one_yuan(*accounts, *who).ok());
   ASSERT_EQ(balance_in_file("1001"), "2.000000");
 
   GetParam().meanwhile();
-  EXPECT_EQ(deposit_one_yuan(table, *who).what, GetParam().second);
+  EXPECT_EQ(deposit_one_yuan(*accounts, *who).what, GetParam().second);
   EXPECT_EQ(balance_in_file("1001"), GetParam().balance);
   EXPECT_EQ(balance_in_file("1000"), "5.000000") << "the other record is kept";
 }
@@ -111,14 +121,14 @@ INSTANTIATE_TEST_SUITE_P(Store, CommitAfterAnotherChange, ::testing::ValuesIn(kM
 std::vector<std::string> records_in_file(bool& as_a_save_writes_it) {
   const std::string before = read_file("account.txt");
   bank::account_table table;
-  bank::load_accounts(table);
+  load_accounts(table);
   std::vector<std::string> records;
   for (const bank::account& r : table.records()) {
     records.push_back(std::string(r.number.view()) + " " + std::string(r.name.view()) + " " +
                       std::string(r.idcard.view()) + " " +
                       std::string(bank::six_decimals(r.balance).view()));
   }
-  as_a_save_writes_it = bank::save_accounts(table).ok() && read_file("account.txt") == before;
+  as_a_save_writes_it = save_accounts(table).ok() && read_file("account.txt") == before;
   return records;
 }
 
@@ -128,8 +138,7 @@ std::vector<std::string> records_in_file(bool& as_a_save_writes_it) {
 TEST_F(StoreTest, EachKindOfChangeKeepsTheOtherRecordsInPlace) {
   write_file("account.txt", line_of("1000", "1.000000") + line_of("1001", "2.000000") +
                                 line_of("1002", "3.000000"));
-  bank::account_table table;
-  load(table);
+  std::unique_ptr<bank::store> accounts = loaded_store();
   bank::text_field long_name;
   bank::text_field long_idcard;
   ASSERT_TRUE(long_name.assign("a-much-longer-name"));
@@ -167,7 +176,7 @@ TEST_F(StoreTest, EachKindOfChangeKeepsTheOtherRecordsInPlace) {
   };
   for (const step& s : steps) {
     SCOPED_TRACE(::testing::Message() << s.number << " to " << s.records.size() << " records");
-    ASSERT_TRUE(commit_of(table, s.number, s.change).ok());
+    ASSERT_TRUE(commit_of(*accounts, s.number, s.change).ok());
     bool as_a_save_writes_it = false;
     EXPECT_EQ(records_in_file(as_a_save_writes_it), s.records);
     EXPECT_TRUE(as_a_save_writes_it);
@@ -177,11 +186,10 @@ TEST_F(StoreTest, EachKindOfChangeKeepsTheOtherRecordsInPlace) {
 // A new password is sealed with the record it changes, and its text made anew in place.
 TEST_F(StoreTest, ANewPasswordIsWrittenAsAVerifierInItsPlace) {
   write_file("account.txt", line_of("1000", "1.000000") + line_of("1001", "2.000000"));
-  bank::account_table table;
-  load(table);
+  std::unique_ptr<bank::store> accounts = loaded_store();
   ASSERT_TRUE(
-      commit_of(table, "1000", bank::account_change::deposit_of(bank::money::yuan(1))).ok());
-  ASSERT_TRUE(commit_of(table, "1000", bank::account_change::password_to(654321)).ok());
+      commit_of(*accounts, "1000", bank::account_change::deposit_of(bank::money::yuan(1))).ok());
+  ASSERT_TRUE(commit_of(*accounts, "1000", bank::account_change::password_to(654321)).ok());
   bank::account_table now;
   load(now);
   ASSERT_EQ(now.size(), 2);
@@ -197,14 +205,13 @@ TEST_F(StoreTest, ANewPasswordIsWrittenAsAVerifierInItsPlace) {
 // administrator's, with a fixed name; every later commit removes it.
 TEST_F(StoreTest, EveryCommitRemovesTheNewFilesOfAKilledCopy) {
   write_file("account.txt", line_of("1001", "1.000000"));
-  bank::account_table table;
-  load(table);
+  std::unique_ptr<bank::store> accounts = loaded_store();
   for (int pass = 0; pass < 3; ++pass) {
     SCOPED_TRACE(::testing::Message() << "commit " << pass + 1);
     write_file(bank::locked_temp_name("account.txt"), "half a file");
     write_file(bank::locked_temp_name("admin.txt"), "half a verifier");
     ASSERT_TRUE(
-        commit_of(table, "1001", bank::account_change::deposit_of(bank::money::yuan(1))).ok());
+        commit_of(*accounts, "1001", bank::account_change::deposit_of(bank::money::yuan(1))).ok());
     EXPECT_EQ(listing(), (std::vector<std::string>{"account.txt", "account.txt.lock"}));
   }
   EXPECT_EQ(balance_in_file("1001"), "4.000000");
@@ -214,9 +221,8 @@ TEST_F(StoreTest, EveryCommitRemovesTheNewFilesOfAKilledCopy) {
 // for the lock never waits the tens of milliseconds that making one takes.
 TEST_F(StoreTest, ANewPasswordsVerifierIsMadeBeforeTheLock) {
   write_file("account.txt", line_of("1001", "1.000000"));
-  bank::account_table table;
-  load(table);
-  std::optional<bank::account_ref> who = bank::find_login(table, "1001", 123456);
+  std::unique_ptr<bank::store> accounts = loaded_store();
+  std::optional<bank::logged_in> who = bank::find_login(accounts->accounts(), "1001", 123456);
   ASSERT_TRUE(who);
   int made_ahead = 0;
   bool lock_was_free = true;
@@ -227,7 +233,7 @@ TEST_F(StoreTest, ANewPasswordsVerifierIsMadeBeforeTheLock) {
                                // The folder's first commit: no lock was ever taken in it.
                                lock_was_free = lock_was_free && !exists("account.txt.lock");
                              }};
-    ASSERT_TRUE(bank::commit(table, *who, bank::account_change::password_to(654321), scope).ok());
+    ASSERT_TRUE(accounts->commit(*who, bank::account_change::password_to(654321), scope).ok());
   }
   EXPECT_EQ(made_ahead, 1);
   EXPECT_TRUE(lock_was_free);
@@ -244,42 +250,160 @@ TEST_F(StoreTest, AClosingLetsTheRecordPastTheCapacityBeChanged) {
     content += line_of(std::to_string(1000 + i), "1.000000");
   write_file("account.txt", content);
   const std::string past = std::to_string(1000 + bank::kCapacity);
-  bank::account_table table;
-  ASSERT_EQ(load(table), bank::kCapacity);
-  ASSERT_TRUE(commit_of(table, "1000", bank::account_change::closing()).ok());
+  std::unique_ptr<bank::store> accounts = loaded_store();
+  ASSERT_EQ(accounts->accounts().size(), bank::kCapacity);
+  ASSERT_TRUE(commit_of(*accounts, "1000", bank::account_change::closing()).ok());
+  // Until the next load the accounts are those of the closing's table: the record past the
+  // capacity is not among them.
+  EXPECT_EQ(accounts->accounts().size(), bank::kCapacity - 1);
 
-  bank::account_table fresh;  // as the next login loads it
-  ASSERT_EQ(load(fresh), bank::kCapacity);
-  EXPECT_TRUE(commit_of(fresh, past, bank::account_change::deposit_of(bank::money::yuan(1))).ok());
+  ASSERT_EQ(accounts->load().status.what, bank::io_status::done);  // as the next login loads it
+  ASSERT_EQ(accounts->accounts().size(), bank::kCapacity);
+  EXPECT_TRUE(
+      commit_of(*accounts, past, bank::account_change::deposit_of(bank::money::yuan(1))).ok());
   EXPECT_EQ(balance_in_file(past), "2.000000");
   EXPECT_EQ(balance_in_file("1000"), "no such record");
 }
 
-#ifndef _WIN32
-TEST_F(StoreTest, CommitAfterAFailedOneCountsTheChangeOnce) {
-  write_file("account.txt", line_of("1001", "1.000000"));
-  int code = in_child([] {
-    bank::account_table table;
-    bank::load_accounts(table);
-    std::optional<bank::account_ref> who = bank::find_login(table, "1001", 123456);
-    if (!who) return 10;
-    // Room for nothing: the first save fails while it writes, after the change was made.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
-    rlim_t was = limit.rlim_cur;
-    limit.rlim_cur = 16;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 12;
-    bool first_failed = deposit_one_yuan(table, *who).what == bank::commit_result::not_saved;
-    limit.rlim_cur = was;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 13;
-    bool second_done = deposit_one_yuan(table, *who).ok();
-    return (first_failed ? 0 : 1) | (second_done ? 0 : 2);
-  });
-  EXPECT_EQ(code, 0) << "1: the first save did not fail; 2: the second did";
+// A disk watch that fails the first call of a kind on a file whose name begins so, once it is
+// armed.
+class fail_once : public bank::disk_watch {
+ public:
+  fail_once(bank::disk_call call, std::string prefix) : call_(call), prefix_(std::move(prefix)) {}
+  int before(bank::disk_call call, std::string_view name) override {
+    if (!armed || done_ || call != call_ || !name.starts_with(prefix_)) return 0;
+    done_ = true;
+    return EIO;
+  }
+  bool done() const { return done_; }
+  bool armed = false;
+
+ private:
+  bank::disk_call call_;
+  std::string prefix_;
+  bool done_ = false;
+};
+
+struct failed_call_case {
+  const char* name;
+  bank::disk_call call;
+  const char* file;  // the start of the name of the file it is made on
+  bank::io_status::kind reported;
+};
+
+void PrintTo(const failed_call_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CommitWithAFailedCall : public StoreTest,
+                              public ::testing::WithParamInterface<failed_call_case> {};
+
+// Each call of a commit failed in turn: the commit says the file was not saved, the file is as
+// it was, no new file is left behind, and the next commit counts its change once.
+TEST_P(CommitWithAFailedCall, ChangesNothingAndTheNextCommitCountsOnce) {
+  const failed_call_case& c = GetParam();
+  const std::string before = line_of("1000", "5.000000") + line_of("1001", "1.000000");
+  write_file("account.txt", before);
+  fail_once watch(c.call, c.file);
+  bank::store accounts(bank::open_disk(box_.dir(), &watch).d);
+  accounts.load();
+  std::optional<bank::logged_in> who = bank::find_login(accounts.accounts(), "1001", 123456);
+  ASSERT_TRUE(who);
+  watch.armed = true;
+  bank::commit_result failed = deposit_one_yuan(accounts, *who);
+  EXPECT_TRUE(watch.done());
+  EXPECT_EQ(failed.what, bank::commit_result::not_saved);
+  EXPECT_EQ(failed.io.what, c.reported);
+  EXPECT_EQ(read_file("account.txt"), before);
+  EXPECT_EQ(box_.entries(), std::vector<std::string>{"account.txt"});
+  EXPECT_EQ(accounts.accounts()[1].balance, bank::money::yuan(1)) << "the accounts are the file's";
+
+  ASSERT_TRUE(deposit_one_yuan(accounts, *who).ok());
   EXPECT_EQ(balance_in_file("1001"), "2.000000");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, CommitWithAFailedCall,
+    ::testing::Values(failed_call_case{"OpenOfTheLock", bank::disk_call::open, "account.txt.lock",
+                                       bank::io_status::cannot_open},
+                      failed_call_case{"ReadUnderTheLock", bank::disk_call::read, "account.txt",
+                                       bank::io_status::cannot_open},
+                      failed_call_case{"OpenOfTheNewFile", bank::disk_call::open, "account.txt.tmp",
+                                       bank::io_status::cannot_open},
+                      failed_call_case{"WriteOfTheNewFile", bank::disk_call::write,
+                                       "account.txt.tmp", bank::io_status::write_failed},
+                      failed_call_case{"SyncOfTheNewFile", bank::disk_call::sync, "account.txt.tmp",
+                                       bank::io_status::write_failed},
+                      failed_call_case{"Rename", bank::disk_call::rename, "account.txt.tmp",
+                                       bank::io_status::write_failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Stands for a copy on another machine under a lock that holds on one machine only: while the new
+// file under the fixed name is held up before its flush, another file is put in its place.
+class swap_before_flush : public bank::disk_watch {
+ public:
+  explicit swap_before_flush(const bank::testing::sandbox& box) : box_(box) {}
+  int before(bank::disk_call call, std::string_view name) override {
+    if (swapped || call != bank::disk_call::sync || name != "account.txt.tmp.locked") return 0;
+    swapped = true;
+    std::filesystem::remove(box_.path("account.txt.tmp.locked"));
+    box_.write_file("account.txt.tmp.locked", "another copy's new file");
+    return 0;
+  }
+  bool swapped = false;
+
+ private:
+  const bank::testing::sandbox& box_;
+};
+
+// Only the file this store wrote takes the old one's place: the change fails, the account file is
+// as it was, and the other copy's file is left alone.
+TEST(CommitUnderALockThatDoesNotHold, NeverPutsAnotherFileInPlaceInTheProcess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: the new file is told from another by its inode before the rename";
 #endif
+  bank::testing::sandbox box;
+  const std::string before = line_of("1001", "1.000000");
+  box.write_file("account.txt", before);
+  swap_before_flush watch(box);
+  bank::store accounts(bank::open_disk(box.dir(), &watch).d);
+  accounts.load();
+  std::optional<bank::logged_in> who = bank::find_login(accounts.accounts(), "1001", 123456);
+  ASSERT_TRUE(who);
+  bank::commit_result result = deposit_one_yuan(accounts, *who);
+  EXPECT_TRUE(watch.swapped);
+  EXPECT_EQ(result.what, bank::commit_result::not_saved);
+  EXPECT_EQ(box.read_file("account.txt"), before);
+  EXPECT_EQ(box.read_file("account.txt.tmp.locked"), "another copy's new file");
+}
+
+// Two stores on two folders in one process: each reads, changes and locks only its own files.
+TEST(TwoStores, EachSeesOnlyItsOwnFolder) {
+  bank::testing::sandbox first_box;
+  bank::testing::sandbox second_box;
+  first_box.write_file("account.txt", line_of("1001", "1.000000"));
+  second_box.write_file("account.txt", line_of("2002", "7.000000") + line_of("2003", "8.000000"));
+  bank::store first(bank::open_disk(first_box.dir()).d);
+  bank::store second(bank::open_disk(second_box.dir()).d);
+  ASSERT_TRUE(first.load().status.ok());
+  ASSERT_TRUE(second.load().status.ok());
+  EXPECT_EQ(first.accounts().size(), 1);
+  EXPECT_EQ(second.accounts().size(), 2);
+  EXPECT_FALSE(bank::find_login(first.accounts(), "2002", 123456));
+
+  std::optional<bank::logged_in> who = bank::find_login(second.accounts(), "2002", 123456);
+  ASSERT_TRUE(who);
+  ASSERT_TRUE(deposit_one_yuan(second, *who).ok());
+  EXPECT_EQ(first_box.read_file("account.txt"), line_of("1001", "1.000000"));
+  EXPECT_EQ(first_box.entries(), std::vector<std::string>{"account.txt"});
+  EXPECT_EQ(second_box.read_file("account.txt"),
+            line_of("2002", "8.000000") + line_of("2003", "8.000000"));
+  // The first store's accounts are still its own folder's, and so is its commit.
+  std::optional<bank::logged_in> mine = bank::find_login(first.accounts(), "1001", 123456);
+  ASSERT_TRUE(mine);
+  ASSERT_TRUE(deposit_one_yuan(first, *mine).ok());
+  EXPECT_EQ(first_box.read_file("account.txt"), line_of("1001", "2.000000"));
+}
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

@@ -6,7 +6,7 @@
 
 #include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 // Names as the console types them: GBK bytes, stored with no conversion.
@@ -45,16 +45,16 @@ void expect_two_records(const bank::account_table& got) {
 
 TEST_F(StoreTest, SaveWritesTheFullRewriteForm) {
   bank::account_table table = two_records();
-  ASSERT_TRUE(bank::save_accounts(table).ok());
+  ASSERT_TRUE(save_accounts(table).ok());
   EXPECT_EQ(read_file("account.txt"), in_platform_lines(kSaved));
 }
 
 TEST_F(StoreTest, AppendWritesTheAppendForm) {
-  std::optional<bank::file> f = bank::open_account_file_for_append().f;
+  std::optional<bank::file> f = open_account_file_for_append().f;
   ASSERT_TRUE(f);
   bank::account_table table = two_records();
-  ASSERT_TRUE(bank::append_account(*f, table[0]).ok());
-  ASSERT_TRUE(bank::append_account(*f, table[1]).ok());
+  ASSERT_TRUE(append_account(*f, table[0]).ok());
+  ASSERT_TRUE(append_account(*f, table[1]).ok());
   EXPECT_EQ(read_file("account.txt"), in_platform_lines(kAppendedFirst + kAppendedSecond));
 }
 
@@ -75,7 +75,7 @@ TEST_F(StoreTest, BothFormsAndAnyMixLoadTheSameRecords) {
     SCOPED_TRACE(file.name);
     write_file("account.txt", file.content);
     bank::account_table table;
-    bank::load_result loaded = bank::load_accounts(table);
+    bank::load_result loaded = load_accounts(table);
     EXPECT_TRUE(loaded.status.ok());
     EXPECT_EQ(loaded.malformed_record, 0);
     expect_two_records(table);
@@ -85,10 +85,10 @@ TEST_F(StoreTest, BothFormsAndAnyMixLoadTheSameRecords) {
 TEST_F(StoreTest, RecordAppendedAfterAFinalDigitStandsApart) {
   const std::string edited = "\n1001 " + kZhang + " 110101199001011234 " + V + " 100.550003";
   write_file("account.txt", edited);
-  std::optional<bank::file> f = bank::open_account_file_for_append().f;
+  std::optional<bank::file> f = open_account_file_for_append().f;
   ASSERT_TRUE(f);
   bank::account_table table = two_records();
-  ASSERT_TRUE(bank::append_account(*f, table[1]).ok());
+  ASSERT_TRUE(append_account(*f, table[1]).ok());
   f.reset();
   EXPECT_EQ(read_file("account.txt"), edited + in_platform_lines(kAppendedSecond));
   bank::account_table loaded;
@@ -110,12 +110,12 @@ TEST_F(StoreTest, IncompleteLastRecordIsReportedAndKept) {
         SCOPED_TRACE(content);
         write_file("account.txt", content);
         bank::account_table table;
-        bank::load_result loaded = bank::load_accounts(table);
+        bank::load_result loaded = load_accounts(table);
         const int whole_records = before.empty() ? 0 : 1;
         EXPECT_EQ(table.size(), whole_records);
         EXPECT_EQ(loaded.malformed_record, whole_records + 1);
         EXPECT_EQ(table.kept_rest(), cut + end);
-        ASSERT_TRUE(bank::save_accounts(table).ok());
+        ASSERT_TRUE(save_accounts(table).ok());
         // The whole record is written anew, in the platform's line ends; the rest as it was.
         EXPECT_EQ(read_file("account.txt"), in_platform_lines(before) + cut + end);
       }
@@ -125,7 +125,7 @@ TEST_F(StoreTest, IncompleteLastRecordIsReportedAndKept) {
 
 TEST_F(StoreTest, MissingFileLoadsNothingAndIsNotCreated) {
   bank::account_table table;
-  bank::load_result loaded = bank::load_accounts(table);
+  bank::load_result loaded = load_accounts(table);
   EXPECT_EQ(loaded.status.what, bank::io_status::cannot_open);
   EXPECT_EQ(loaded.status.sys_error, ENOENT);
   EXPECT_EQ(table.size(), 0);
@@ -136,7 +136,7 @@ TEST_F(StoreTest, BlankFileLoadsNothingQuietly) {
   for (const char* content : {"", " \t\n\r\n\v\f\n\n   \t"}) {
     write_file("account.txt", content);
     bank::account_table table;
-    bank::load_result loaded = bank::load_accounts(table);
+    bank::load_result loaded = load_accounts(table);
     EXPECT_TRUE(loaded.status.ok());
     EXPECT_EQ(loaded.malformed_record, 0);
     EXPECT_EQ(table.size(), 0);
@@ -146,7 +146,7 @@ TEST_F(StoreTest, BlankFileLoadsNothingQuietly) {
 TEST_F(StoreTest, SaveOfNoRecordsLeavesAnEmptyFile) {
   write_file("account.txt", kSaved);
   bank::account_table table;
-  ASSERT_TRUE(bank::save_accounts(table).ok());
+  ASSERT_TRUE(save_accounts(table).ok());
   EXPECT_EQ(read_file("account.txt"), "");
   EXPECT_EQ(load(table), 0);
 }
@@ -177,15 +177,15 @@ TEST_F(StoreTest, BalanceIsWrittenWithSixDecimalsAndReadsBackExactly) {
     SCOPED_TRACE(c.written);
     bank::money balance = bank::money::from_micros(c.micros);
     bank::account_table table = table_of({record("1001", kZhang, "110", balance)});
-    ASSERT_TRUE(bank::save_accounts(table).ok());
+    ASSERT_TRUE(save_accounts(table).ok());
     EXPECT_TRUE(
         read_file("account.txt").ends_with(in_platform_lines(" " + V + " " + c.written + "\n")));
     ASSERT_EQ(load(table), 1);
     EXPECT_EQ(table[0].balance, balance);
     std::remove("account.txt");
-    std::optional<bank::file> f = bank::open_account_file_for_append().f;
+    std::optional<bank::file> f = open_account_file_for_append().f;
     ASSERT_TRUE(f);
-    ASSERT_TRUE(bank::append_account(*f, table[0]).ok());
+    ASSERT_TRUE(append_account(*f, table[0]).ok());
     f.reset();
     EXPECT_TRUE(read_file("account.txt")
                     .ends_with(in_platform_lines("\n\t" + std::string(c.written) + "\n")));
@@ -228,4 +228,4 @@ TEST_F(StoreTest, ReaderTakesEveryDecimalForm) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

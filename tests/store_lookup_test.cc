@@ -5,7 +5,7 @@
 #include "store/lookup.h"
 #include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 bank::account_table accounts() {
@@ -18,6 +18,7 @@ bank::account_table accounts() {
     bank::account r;
     r.number.assign(row.number);
     r.pass = bank::password::in_clear(row.password);
+    r.balance = bank::money::from_micros(table.size());  // tells the records apart
     table.push_back(r);
   }
   return table;
@@ -35,13 +36,14 @@ TEST(StoreLookup, LoginFindsTheFirstRecordWhoseNumberAndPasswordMatch) {
   };
   const bank::account_table table = accounts();
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << '"' << c.number << "\" " << c.typed);
-    std::optional<bank::account_ref> found = bank::find_login(table, c.number, c.typed);
+    SCOPED_TRACE(::testing::Message() << '"' << c.number << "\" " << c.typed);
+    std::optional<bank::logged_in> found = bank::find_login(table, c.number, c.typed);
     ASSERT_EQ(found.has_value(), c.found.has_value());
     if (found) {
-      EXPECT_EQ(found->position, *c.found);
-      EXPECT_EQ(found->number.view(), table[*c.found].number.view());
-      EXPECT_TRUE(found->stored.same_stored(table[*c.found].pass));
+      EXPECT_EQ(found->record.balance, table[*c.found].balance);
+      EXPECT_EQ(found->record.number.view(), table[*c.found].number.view());
+      EXPECT_TRUE(found->record.pass.same_stored(table[*c.found].pass));
+      EXPECT_EQ(found->typed, c.typed);
     }
   }
 }
@@ -59,4 +61,4 @@ TEST(StoreLookup, NumberFindsTheFirstRecordWithTheNumber) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

@@ -22,7 +22,7 @@
 #include "store_support.h"
 #include "text/decimal.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 // The most memory the process has held so far, in KiB; 0 where the system does not say.
@@ -111,7 +111,7 @@ TEST_F(StoreTest, ClearPasswordInTheFileMatchesAndBecomesAVerifierAtTheNextSave)
   EXPECT_TRUE(bank::find_login(table, "1001", 123456));
   EXPECT_FALSE(bank::find_login(table, "1001", 123457));
 
-  ASSERT_TRUE(bank::save_accounts(table).ok());
+  ASSERT_TRUE(save_accounts(table).ok());
   std::string written = fourth_token();
   EXPECT_TRUE(bank::is_verifier(written));
   EXPECT_FALSE(bank::parse_decimal(written));
@@ -125,9 +125,9 @@ TEST_F(StoreTest, ClearPasswordInTheFileMatchesAndBecomesAVerifierAtTheNextSave)
 TEST_F(StoreTest, AppendGivesANewPasswordItsVerifier) {
   bank::account r = record("1001", "a", "b", bank::money::yuan(5));
   r.pass = bank::password::in_clear(654321);
-  std::optional<bank::file> f = bank::open_account_file_for_append().f;
+  std::optional<bank::file> f = open_account_file_for_append().f;
   ASSERT_TRUE(f);
-  ASSERT_TRUE(bank::append_account(*f, r).ok());
+  ASSERT_TRUE(append_account(*f, r).ok());
   EXPECT_TRUE(bank::is_verifier(fourth_token()));
   bank::account_table table;
   ASSERT_EQ(load(table), 1);
@@ -169,7 +169,7 @@ TEST_F(StoreTest, AVerifierAskingForMoreThanTheBoundsMatchesNothing) {
   bank::account_table table;
   ASSERT_EQ(load(table), 1);
   EXPECT_FALSE(bank::find_login(table, "1001", 123456));
-  ASSERT_TRUE(bank::save_accounts(table).ok());
+  ASSERT_TRUE(save_accounts(table).ok());
   EXPECT_EQ(read_file("account.txt"), file);
 }
 
@@ -194,8 +194,8 @@ TEST_F(StoreTest, AnAdministratorsVerifierBeyondTheBoundsIsUnreadable) {
 #ifndef _WIN32
   ASSERT_EQ(::chmod("admin.txt", 0600), 0);
 #endif
-  EXPECT_EQ(bank::load_credential().state, bank::credential::unreadable);
+  EXPECT_EQ(load_credential().state, bank::credential::unreadable);
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

@@ -3,15 +3,17 @@
 // the permission bits of the files the store makes, more than 200 records and a malformed record,
 // each surviving a save byte for byte.
 #include <fcntl.h>
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
 
 #include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 std::string saved_line(const std::string& number, const std::string& balance = "1.000000") {
@@ -25,10 +27,11 @@ std::string appended(const std::string& number) {
 bank::account_table loaded_from(const std::string& content) {
   write_file("account.txt", content);
   bank::account_table table;
-  bank::load_accounts(table);
+  load_accounts(table);
   return table;
 }
 
+#ifndef _WIN32
 TEST_F(StoreTest, SaveThatFailsToWriteLeavesTheOldFileWhole) {
   const std::string before = saved_line("1001") + saved_line("1002");
   bank::account_table table = loaded_from(before);
@@ -37,7 +40,7 @@ TEST_F(StoreTest, SaveThatFailsToWriteLeavesTheOldFileWhole) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{64, 64};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-    bank::io_status saved = bank::save_accounts(table);
+    bank::io_status saved = save_accounts(table);
     return (saved.ok() ? 1 : 0) | (saved.what == bank::io_status::write_failed ? 0 : 2) |
            (saved.sys_error == EFBIG ? 0 : 4);
   });
@@ -55,10 +58,10 @@ TEST_F(StoreTest, AppendThatFailsMidwayLeavesTheFileAtItsOldLength) {
     rlim_t size = before.size() + 10;
     rlimit limit{size, size};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-    std::optional<bank::file> f = bank::open_account_file_for_append().f;
+    std::optional<bank::file> f = open_account_file_for_append().f;
     if (!f) return 11;
     bank::account r = record("1002", "name", "id", bank::money::yuan(1));
-    return bank::append_account(*f, r).ok() ? 1 : 0;
+    return append_account(*f, r).ok() ? 1 : 0;
   });
   EXPECT_EQ(code, 0) << "1: append reported success";
   EXPECT_EQ(read_file("account.txt"), before);
@@ -77,7 +80,7 @@ TEST_F(StoreTest, SaveOfAReadOnlyFileChangesNothing) {
         return 10;
       }
     }
-    bank::io_status saved = bank::save_accounts(table);
+    bank::io_status saved = save_accounts(table);
     return (saved.ok() ? 1 : 0) | (saved.what == bank::io_status::cannot_open ? 0 : 2);
   });
   EXPECT_EQ(code, 0) << "1: save reported success; 2: not an open failure";
@@ -101,7 +104,7 @@ TEST_F(StoreTest, SaveKeepsTheOwnerOrLeavesAnotherUsersFileAlone) {
   ASSERT_EQ(::chmod("account.txt", 0666), 0);
   int code = in_child([&] {
     if (!bank::testing::become_user(kNobody)) return 10;
-    bank::io_status saved = bank::save_accounts(table);
+    bank::io_status saved = save_accounts(table);
     return (saved.ok() ? 1 : 0) | (saved.what == bank::io_status::cannot_open ? 0 : 2);
   });
   EXPECT_EQ(code, 0) << "1: save reported success; 2: not an open failure";
@@ -112,7 +115,7 @@ TEST_F(StoreTest, SaveKeepsTheOwnerOrLeavesAnotherUsersFileAlone) {
   // Root gives the new file to the old one's owner and group, with the old mode.
   ASSERT_EQ(::chown("account.txt", kNobody, kNobody), 0);
   ASSERT_EQ(::chmod("account.txt", 0640), 0);
-  ASSERT_TRUE(bank::save_accounts(table).ok());
+  ASSERT_TRUE(save_accounts(table).ok());
   EXPECT_EQ(read_file("account.txt"), saved_line("1001", "2.000000"));
   EXPECT_EQ(owner(), (std::pair<uid_t, gid_t>(kNobody, kNobody)));
   EXPECT_EQ(mode_of("account.txt"), 0640u);
@@ -124,15 +127,15 @@ TEST_F(StoreTest, CreatedFilesAre0600WhateverTheUmaskAndSaveKeepsTheMode) {
     mode_t old_mask = ::umask(mask);
     bank::account_table table;
     std::filesystem::remove("account.txt");
-    ASSERT_TRUE(bank::open_account_file_for_append().f);
+    ASSERT_TRUE(open_account_file_for_append().f);
     EXPECT_EQ(mode_of("account.txt"), 0600u);
 
     std::filesystem::remove("account.txt");
-    ASSERT_TRUE(bank::save_accounts(table).ok());
+    ASSERT_TRUE(save_accounts(table).ok());
     EXPECT_EQ(mode_of("account.txt"), 0600u);
 
     ASSERT_EQ(::chmod("account.txt", 0640), 0);
-    ASSERT_TRUE(bank::save_accounts(table).ok());
+    ASSERT_TRUE(save_accounts(table).ok());
     EXPECT_EQ(mode_of("account.txt"), 0640u);
     ::umask(old_mask);
   }
@@ -156,14 +159,14 @@ TEST_F(StoreTest, ReadsLeaveTheAccessTimeAndReadAnotherUsersFile) {
   };
   bank::account_table table;
   EXPECT_EQ(load(table), 1);
-  EXPECT_EQ(bank::read_whole("account.txt").bytes, before);
+  EXPECT_EQ(read_whole("account.txt").bytes, before);
   EXPECT_EQ(access_time(), kOldAccess);
 
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
   ASSERT_EQ(::chmod("account.txt", 0644), 0);
   int code = in_child([&] {
     if (!bank::testing::become_user(kNobody)) return 10;
-    return bank::read_whole("account.txt").bytes == before ? 0 : 1;
+    return read_whole("account.txt").bytes == before ? 0 : 1;
   });
   EXPECT_EQ(code, 0) << "1: another user's readable file was not read";
 }
@@ -174,30 +177,38 @@ TEST_F(StoreTest, ALinkInThePlaceOfTheNewFileIsNotFollowed) {
   write_file("account.txt", "old");
   write_file("elsewhere", "kept");
   ASSERT_EQ(::symlink("elsewhere", bank::locked_temp_name("account.txt").c_str()), 0);
-  ASSERT_TRUE(bank::replace_file("account.txt", "new", bank::temp_naming::locked).ok());
+  ASSERT_TRUE(replace_file("account.txt", "new", bank::temp_naming::locked).ok());
   EXPECT_EQ(read_file("account.txt"), "new");
   EXPECT_EQ(read_file("elsewhere"), "kept");
   EXPECT_EQ(listing(), (std::vector<std::string>{"account.txt", "elsewhere"}));
 }
+#else
+TEST_F(StoreTest, SizeLimitsUsersAndModes) {
+  GTEST_SKIP() << "POSIX only: a file-size limit, another user, modes and owners, the access "
+                  "time and a symbolic link made by the test (the Windows file tests have theirs)";
+}
+#endif
 
 TEST_F(StoreTest, RecordsPastTheCapacitySurviveASave) {
   std::string content;
   for (int i = 1; i <= bank::kCapacity; ++i) content += saved_line(std::to_string(10000 + i));
   // Opening accounts appends without loading; the file ends inside a record being typed.
   for (int i = 201; i <= 203; ++i) content += appended(std::to_string(10000 + i));
-  content += "\t19999\n\tname\n";
+  content = in_platform_lines(content + "\t19999\n\tname\n");
   bank::account_table table = loaded_from(content);
   EXPECT_EQ(table.size(), bank::kCapacity);
   EXPECT_EQ(table[bank::kCapacity - 1].number.view(), "10200");
 
-  std::optional<bank::file> f = bank::open_account_file_for_append().f;
-  ASSERT_TRUE(f);
-  std::optional<bank::record_census> census = bank::count_records(*f);
-  ASSERT_TRUE(census);
-  EXPECT_EQ(census->readable, 203);
-  EXPECT_TRUE(census->malformed);  // the record being typed
+  {
+    std::optional<bank::file> f = open_account_file_for_append().f;
+    ASSERT_TRUE(f);
+    std::optional<bank::record_census> census = count_records(*f);
+    ASSERT_TRUE(census);
+    EXPECT_EQ(census->readable, 203);
+    EXPECT_TRUE(census->malformed);  // the record being typed
+  }
 
-  ASSERT_TRUE(bank::save_accounts(table).ok());
+  ASSERT_TRUE(save_accounts(table).ok());
   EXPECT_EQ(read_file("account.txt"), content);
 }
 
@@ -234,17 +245,17 @@ TEST_F(StoreTest, MalformedRecordStopsTheLoadAndSurvivesASave) {
     for (int good_before : {2, 0}) {
       std::string content;
       for (int i = 1; i <= good_before; ++i) content += saved_line("100" + std::to_string(i));
-      content += c.record + saved_line("1004");
+      content = in_platform_lines(content + c.record + saved_line("1004"));
       write_file("account.txt", content);
       bank::account_table table;
-      bank::load_result loaded = bank::load_accounts(table);
+      bank::load_result loaded = load_accounts(table);
       EXPECT_EQ(table.size(), good_before);
       EXPECT_EQ(loaded.malformed_record, good_before + 1);
-      ASSERT_TRUE(bank::save_accounts(table).ok());
+      ASSERT_TRUE(save_accounts(table).ok());
       EXPECT_EQ(read_file("account.txt"), content);
     }
   }
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing

@@ -1,6 +1,6 @@
-// What the store's tests share: a fresh working directory per test (the account file's name is
-// fixed), whole-file helpers, stored records, and a child process for the tests that must change
-// limits or drop privileges.
+// What the store's tests share: a fresh working directory per test, the store's and the disk's
+// calls on it, whole-file helpers, stored records, and a child process for the tests that must
+// change limits or drop privileges.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,25 +11,23 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "store/account_file.h"
+#include "platform/disk.h"
+#include "store/file_names.h"
+#include "store/store.h"
 #include "test_support.h"
 
-namespace store_test {
-
-using bank::testing::in_platform_lines;
-using bank::testing::kNobody;
-using bank::testing::kVerifier123456;
-using bank::testing::read_file;
-using bank::testing::stored_record;
-using bank::testing::write_file;
+namespace bank::testing {
 
 inline bool exists(const std::string& path) {
   return std::filesystem::exists(path);
@@ -64,6 +62,55 @@ inline bank::account_table table_of(std::initializer_list<bank::account> records
   return table;
 }
 
+// The calls of the platform's disk and of a store on the working folder, which the fixture below
+// makes each test's own, each made on a disk opened afresh as a copy of the program would.
+inline std::unique_ptr<bank::disk> here() {
+  return bank::open_disk(".").d;
+}
+inline bank::opened_file open_account_file_for_append() {
+  return here()->open(bank::kAccountFile, bank::open_purpose::append);
+}
+inline bank::file_content read_whole(const char* name) {
+  return here()->read(name);
+}
+inline bank::io_status replace_file(const char* name, std::string_view bytes,
+                                    bank::temp_naming naming = bank::temp_naming::unique) {
+  return here()->replace(name, bytes, naming);
+}
+inline bank::lock_attempt lock_exclusively(const char* name,
+                                           const std::function<void()>& on_long_wait) {
+  return here()->lock(name, on_long_wait);
+}
+// The account file loaded by a store into `table`, replacing what it held.
+inline bank::load_result load_accounts(bank::account_table& table) {
+  bank::store accounts(here());
+  bank::load_result loaded = accounts.load();
+  table.clear();
+  for (const bank::account& r : accounts.accounts().records()) table.push_back(r);
+  table.keep_rest(accounts.accounts().kept_rest());
+  return loaded;
+}
+inline bank::io_status save_accounts(bank::account_table& table) {
+  return bank::store(here()).save(table);
+}
+// Appends the record as an opening does, its password sealed first.
+inline bank::io_status append_account(const bank::file& f, bank::account& record) {
+  if (!record.pass.seal()) return bank::io_status::failed(bank::io_status::write_failed, ENOMEM);
+  return here()->append(f, bank::kAccountFile, bank::appended_text(record));
+}
+inline std::optional<bank::record_census> count_records(const bank::file& f) {
+  bank::file_content content = here()->read(f, bank::kAccountFile);
+  if (!content.status.ok()) return std::nullopt;
+  return bank::census_of(content.bytes);
+}
+inline bank::credential load_credential() {
+  return bank::store(here()).load_credential();
+}
+inline bank::credential_saved save_credential(std::string_view password,
+                                              const bank::commit_scope& scope) {
+  return bank::store(here()).save_credential(password, scope);
+}
+
 #ifndef _WIN32
 // Runs `body` in a forked child and gives its exit code, or -1 when it did not exit.
 inline int in_child(const std::function<int()>& body) {
@@ -87,7 +134,7 @@ class StoreTest : public ::testing::Test {
 
   // Loads the account file into `table` and gives the number of records loaded.
   static int load(bank::account_table& table) {
-    bank::load_accounts(table);
+    load_accounts(table);
     return table.size();
   }
 
@@ -95,4 +142,4 @@ class StoreTest : public ::testing::Test {
   std::filesystem::path home_;
 };
 
-}  // namespace store_test
+}  // namespace bank::testing

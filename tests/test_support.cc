@@ -20,6 +20,7 @@
 
 #include "platform/file.h"
 
+#include "store/argon2id.h"
 #include "store/password.h"
 #include "store/text_verifier.h"
 #include "text/token.h"

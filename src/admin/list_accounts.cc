@@ -2,17 +2,16 @@
 #include "admin/account_rows.h"
 #include "admin/admin_operations.h"
 #include "console/screen.h"
-#include "login/file_report.h"
+#include "reports/file_report.h"
 
 namespace bank {
 
-void list_accounts(console& io) {
+void list_accounts(console& io, store& accounts) {
   open_screen(io, "90");
-  account_table table;
-  load_and_report(io, table);
+  load_and_report(io, accounts);
   io.line(kDashes);
   io.line(kAccountHeading);
-  for (const account& record : table.records()) write_account_row(io, record);
+  for (const account& record : accounts.accounts().records()) write_account_row(io, record);
   io.line("\t***************************************************");
   io.line(kDashes);
 }

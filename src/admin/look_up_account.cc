@@ -1,29 +1,28 @@
-// Account enquiry by number. The table is loaded once, for every pass.
+// Account enquiry by number. The file is loaded once, for every pass.
 #include "admin/account_rows.h"
 #include "admin/admin_operations.h"
 #include "console/screen.h"
-#include "login/file_report.h"
+#include "reports/file_report.h"
 #include "store/lookup.h"
 
 namespace bank {
 
-void look_up_account(console& io) {
+void look_up_account(console& io, store& accounts) {
   open_screen(io, "E8");
-  account_table table;
-  load_and_report(io, table);
+  load_and_report(io, accounts);
   do {
     io.line(kDashes);
     io.line("请用户输入账号，按回车键确认:");
     std::optional<std::string> number = io.read_token();
     if (!number) return;
-    std::optional<int> position = find_number(table, *number);
+    std::optional<int> position = find_number(accounts.accounts(), *number);
     if (!position) {
       io.line("\t输入错误");
       return;
     }
     io.line("\t******  用户的信息为：  ******");
     io.line(kAccountHeading);
-    write_account_row(io, table[*position]);
+    write_account_row(io, accounts.accounts()[*position]);
     io.line("\t******************************");
     io.line(kDashes);
     io.pause_screen();

@@ -8,41 +8,30 @@
 #include "admin/admin_operations.h"
 #include "admin/text_answer.h"
 #include "console/screen.h"
-#include "login/committing.h"
-#include "login/file_report.h"
-#include "store/account_file.h"
-#include "store/commit.h"
+#include "reports/commit_report.h"
 
 namespace bank {
 namespace {
 
 constexpr std::string_view kStars = "*********************************************";
 constexpr money kMinimumOpening = money::yuan(5);
-constexpr std::string_view kFull = "\t账户数量已达上限（200个），不能添加新账户。";
-constexpr std::string_view kMalformed = "\t账户文件中有格式错误的记录，不能添加新账户。";
-constexpr std::string_view kNumberInUse = "\t该账号已存在，不能重复添加。";
 
 }  // namespace
 
-void open_account(console& io) {
+void open_account(console& io, store& accounts) {
   open_screen(io, "CF");
-  std::optional<record_census> records;
-  if (std::optional<file> account_file = open_account_file_for_append().f) {
-    // A file that may be appended to but not read cannot be counted, and no other operation
-    // could load what was added to it: it counts as a file that cannot be opened.
-    records = count_records(*account_file);
-  }
+  std::optional<record_census> records = accounts.census_for_opening();
   if (!records) {
     io.line("用户不存在");
     return;
   }
   if (records->readable >= kCapacity) {
-    io.line(kFull);
+    io.line(kTableFull);
     return;
   }
   // A load stops at a record it cannot read, so a record added after one could never be read.
   if (records->malformed) {
-    io.line(kMalformed);
+    io.line(kFileMalformed);
     return;
   }
   io.line(kDashes);
@@ -67,28 +56,9 @@ void open_account(console& io) {
   }
   record.pass = password::in_clear(*pass);
   record.balance = *amount;
-  {
-    committing step(io);
-    commit_result result = commit_opening(record, step.scope());
-    if (result.what == commit_result::table_full) {
-      io.line(kFull);
-      return;
-    }
-    if (result.what == commit_result::file_malformed) {
-      io.line(kMalformed);
-      return;
-    }
-    if (result.what == commit_result::number_in_use) {
-      io.line(kNumberInUse);
-      return;
-    }
-    if (!result.ok()) {
-      report_not_saved(io, result.io);
-      return;
-    }
-    io.line("\t******  添加成功  ******");
-    io.line(kStars);
-    io.line(kDashes);
+  if (!commit_and_report(io, accounts, record, {"\t******  添加成功  ******", kStars, kDashes})
+           .ok()) {
+    return;
   }
   io.pause_screen();
 }

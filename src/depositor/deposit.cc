@@ -5,7 +5,7 @@
 
 namespace bank {
 
-void deposit(console& io) {
+void deposit(console& io, store& accounts) {
   open_screen(io, "EC");
   io.line(kDashes);
   io.line("\n****************************************************");
@@ -13,7 +13,8 @@ void deposit(console& io) {
   io.line("|请输入要存款的储户账号,密码，用空格隔开，按回车键确认:|");
   io.line("--------------------------------------------------------");
   run_money_passes(
-      io, {true, "\n\t请输入要存入的金额，按回车键确认:", "\t是否继续存款？\n\t1:是 2：否"});
+      io, accounts,
+      {true, "\n\t请输入要存入的金额，按回车键确认:", "\t是否继续存款？\n\t1:是 2：否"});
 }
 
 }  // namespace bank

@@ -2,10 +2,8 @@
 #include "depositor/money_passes.h"
 
 #include "console/screen.h"
-#include "login/committing.h"
-#include "login/file_report.h"
 #include "login/login.h"
-#include "store/commit.h"
+#include "reports/commit_report.h"
 #include "text/money.h"
 
 namespace bank {
@@ -60,9 +58,8 @@ void show_result(console& io, const money_screen& screen, money amount,
 
 }  // namespace
 
-void run_money_passes(console& io, const money_screen& screen) {
-  account_table table;
-  std::optional<account_ref> who = log_in(io, table, {kNoSuchAccount, true});
+void run_money_passes(console& io, store& accounts, const money_screen& screen) {
+  std::optional<logged_in> who = log_in(io, accounts, {kNoSuchAccount, true});
   if (!who) return;
   do {
     io.line(screen.amount_prompt);
@@ -72,7 +69,10 @@ void run_money_passes(console& io, const money_screen& screen) {
                                              : account_change::withdrawal_of(*amount);
     {
       committing step(io);
-      show_result(io, screen, *amount, commit(table, *who, change, step.scope()));
+      commit_result result = accounts.commit(*who, change, step.scope());
+      show_result(io, screen, *amount, result);
+      // The next pass's account is the one the file now holds.
+      if (result.ok()) who->record = result.after;
     }
     io.pause_screen();
   } while (ask_repeat(io, screen.question));

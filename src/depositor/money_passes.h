@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "store/store.h"
 
 namespace bank {
 
@@ -14,8 +15,8 @@ struct money_screen {
   std::string_view question;
 };
 
-// Reads the login, loads the table and runs passes on the depositor's record until the answer
+// Reads the login, loads the file and runs passes on the depositor's record until the answer
 // 2 (or the end of input). A login that matches nothing ends at once with its failure line.
-void run_money_passes(console& io, const money_screen& screen);
+void run_money_passes(console& io, store& accounts, const money_screen& screen);
 
 }  // namespace bank

@@ -6,13 +6,14 @@
 
 namespace bank {
 
-void withdraw(console& io) {
+void withdraw(console& io, store& accounts) {
   open_screen(io, "B1");
   io.line(kShortDashes);
   io.line("\n****************************************************");
   io.line("请输入要取款的储户账号,密码，用空格隔开，按回车键确认:");
   run_money_passes(
-      io, {false, "\n\t请输入要取出的金额，按回车键确认:", "\t是否继续取款？\n\t1:是 2：否"});
+      io, accounts,
+      {false, "\n\t请输入要取出的金额，按回车键确认:", "\t是否继续取款？\n\t1:是 2：否"});
 }
 
 }  // namespace bank

@@ -1,7 +1,7 @@
 // The depositor's login.
 #include "login/login.h"
 
-#include "login/file_report.h"
+#include "reports/file_report.h"
 
 namespace bank {
 
@@ -13,11 +13,11 @@ std::optional<typed_login> read_login(console& io) {
   return typed_login{std::move(*number), *pass};
 }
 
-std::optional<account_ref> log_in(console& io, account_table& table, const login_screen& screen) {
+std::optional<logged_in> log_in(console& io, store& accounts, const login_screen& screen) {
   std::optional<typed_login> typed = read_login(io);
   if (!typed) return std::nullopt;
-  if (screen.load_after_answer) load_and_report(io, table);
-  std::optional<account_ref> found = find_login(table, typed->number, typed->pass);
+  if (screen.load_after_answer) load_and_report(io, accounts);
+  std::optional<logged_in> found = find_login(accounts.accounts(), typed->number, typed->pass);
   if (!found) io.line(screen.failure_line);
   return found;
 }

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "store/account_table.h"
 #include "store/lookup.h"
+#include "store/store.h"
 
 namespace bank {
 
@@ -25,8 +25,8 @@ struct login_screen {
   // Written when no record matches: the same line for an unknown number and a wrong password,
   // so that it tells nothing.
   std::string_view failure_line;
-  // True: the account file is loaded into the table after the answer, so that any line of the
-  // load stands below the typing. False: the screen loaded the table before.
+  // True: the account file is loaded after the answer, so that any line of the load stands below
+  // the typing. False: the screen loaded it before, and the store's accounts are looked in.
   bool load_after_answer;
 };
 
@@ -35,6 +35,6 @@ inline constexpr std::string_view kNoSuchAccount = "无此用户信息或密码�
 
 // Reads the login and finds the first record that matches both number and password.
 // Nothing when none does (after the failure line) or the input has ended.
-std::optional<account_ref> log_in(console& io, account_table& table, const login_screen& screen);
+std::optional<logged_in> log_in(console& io, store& accounts, const login_screen& screen);
 
 }  // namespace bank

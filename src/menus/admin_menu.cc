@@ -31,9 +31,10 @@ constexpr operation kOperations[] = {open_account, close_accounts, change_holder
 
 }  // namespace
 
-void admin_menu(console& io) {
+void admin_menu(console& io, store& accounts) {
   // Written again below what the operation left on the screen.
-  run_sub_menu(io, {"E6", kMenuLines, kOperations, "输入错误，请输入列表中存在的序号！", false});
+  run_sub_menu(io, accounts,
+               {"E6", kMenuLines, kOperations, "输入错误，请输入列表中存在的序号！", false});
 }
 
 }  // namespace bank

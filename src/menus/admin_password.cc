@@ -3,10 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "login/committing.h"
-#include "login/file_report.h"
 #include "menus/menus.h"
-#include "store/credential.h"
+#include "reports/commit_report.h"
+#include "reports/file_report.h"
 
 namespace bank {
 namespace {
@@ -16,7 +15,7 @@ constexpr int kTries = 3;
 bool check_password(console& io, const credential& cred);
 bool refuse(console& io, const credential& cred);
 
-bool set_up(console& io) {
+bool set_up(console& io, store& accounts) {
   io.line("\t首次使用管理员功能，请设置管理员密码：");
   std::optional<std::string> first = io.read_secret();
   if (!first) return false;
@@ -31,7 +30,7 @@ bool set_up(console& io) {
   }
   {
     committing step(io);
-    credential_saved saved = save_credential(*first, step.scope());
+    credential_saved saved = accounts.save_credential(*first, step.scope());
     switch (saved.what) {
       case credential_saved::done:
         io.line("\t管理员密码设置成功！");
@@ -48,7 +47,7 @@ bool set_up(console& io) {
     }
   }
   // The two typed passwords are dropped: the other window's password is the one asked for.
-  credential cred = load_credential();
+  credential cred = accounts.load_credential();
   if (cred.state != credential::present) return refuse(io, cred);
   return check_password(io, cred);
 }
@@ -78,11 +77,11 @@ bool check_password(console& io, const credential& cred) {
 
 }  // namespace
 
-bool authenticate_admin(console& io) {
-  credential cred = load_credential();
+bool authenticate_admin(console& io, store& accounts) {
+  credential cred = accounts.load_credential();
   switch (cred.state) {
     case credential::missing:
-      return set_up(io);
+      return set_up(io, accounts);
     case credential::unreadable:
     case credential::untrusted:
       return refuse(io, cred);

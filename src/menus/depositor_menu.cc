@@ -29,9 +29,10 @@ constexpr operation kOperations[] = {deposit, withdraw, show_balance, change_pas
 
 }  // namespace
 
-void depositor_menu(console& io) {
+void depositor_menu(console& io, store& accounts) {
   // Cleared before it comes back: the operation's screen makes way for the menu.
-  run_sub_menu(io, {"74", kMenuLines, kOperations, "\n输入错误，请输入列表中存在的序号！", true});
+  run_sub_menu(io, accounts,
+               {"74", kMenuLines, kOperations, "\n输入错误，请输入列表中存在的序号！", true});
 }
 
 }  // namespace bank

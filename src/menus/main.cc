@@ -1,12 +1,15 @@
-// The program's entry point: the console on standard input and output, then the main menu.
+// The program's entry point: the console on standard input and output, the store on the working
+// folder, then the main menu.
 #include "console/console.h"
 #include "menus/menus.h"
 #include "platform/charset.h"
 #include "platform/descriptor.h"
+#include "platform/disk.h"
 #include "platform/screen.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "store/password.h"
+#include "store/argon2id.h"
+#include "store/store.h"
 
 int main() {
   using namespace bank;
@@ -22,7 +25,10 @@ int main() {
     io.reset_colours();
     return 1;
   }
-  main_menu(io);
+  // A working folder that cannot be opened still gives a disk, on which every call fails as on
+  // the files of a folder that is gone: each screen then says that the file cannot be opened.
+  store accounts(open_disk(".").d);
+  main_menu(io, accounts);
   io.reset_colours();
   return 0;
 }

@@ -33,14 +33,14 @@ void draw(console& io) {
 // What the main loop does after one choice.
 enum class next { stay, leave };
 
-next act_on(console& io, int choice) {
+next act_on(console& io, store& accounts, int choice) {
   io.clear_screen();
   switch (choice) {
     case 1:
-      depositor_menu(io);
+      depositor_menu(io, accounts);
       break;
     case 2:
-      if (authenticate_admin(io)) admin_menu(io);
+      if (authenticate_admin(io, accounts)) admin_menu(io, accounts);
       break;
     case 3:
       io.line("\n\n\t谢谢你的使用！");
@@ -56,14 +56,14 @@ next act_on(console& io, int choice) {
 
 }  // namespace
 
-void main_menu(console& io) {
+void main_menu(console& io, store& accounts) {
   draw(io);
   io.line("\n\t----*----*----*----*----*----*----*----*----*----*----*-");
   for (;;) {
     io.write(kPrompt);
     std::optional<int> choice = io.read_int();
     if (!choice || *choice == 0) break;
-    if (act_on(io, *choice) == next::leave || io.input_ended()) break;
+    if (act_on(io, accounts, *choice) == next::leave || io.input_ended()) break;
     io.wait_key();
     draw(io);
   }

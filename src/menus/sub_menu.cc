@@ -18,7 +18,7 @@ std::optional<int> ask_choice(console& io, std::span<const std::string_view> lin
 
 }  // namespace
 
-void run_sub_menu(console& io, const sub_menu& menu) {
+void run_sub_menu(console& io, store& accounts, const sub_menu& menu) {
   io.set_colours(menu.colours);
   io.clear_screen();
   io.line("\n\n");
@@ -26,7 +26,7 @@ void run_sub_menu(console& io, const sub_menu& menu) {
     std::optional<int> choice = ask_choice(io, menu.lines);
     if (!choice) return;
     if (*choice >= 1 && static_cast<std::size_t>(*choice) <= menu.operations.size()) {
-      menu.operations[static_cast<std::size_t>(*choice - 1)](io);
+      menu.operations[static_cast<std::size_t>(*choice - 1)](io, accounts);
     } else {
       io.line(menu.error_line);
     }

@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "store/store.h"
 
 namespace bank {
 
-using operation = void (*)(console& io);
+using operation = void (*)(console& io, store& accounts);
 
 struct sub_menu {
   std::string_view colours;                 // set on entry only
@@ -21,6 +22,6 @@ struct sub_menu {
 
 // Runs the menu until 0 is chosen or the input ends. The menu comes back in the colours the
 // operation left.
-void run_sub_menu(console& io, const sub_menu& menu);
+void run_sub_menu(console& io, store& accounts, const sub_menu& menu);
 
 }  // namespace bank

@@ -1,6 +1,5 @@
-// The file system, wrapped: an owned descriptor, the one safe way to open a regular file, whole-
-// file reads, durable appends and the atomic replacement of a file. Everything the store asks of
-// the operating system about files.
+// What the file system's calls come to, the descriptor of an open file, and the rules every file
+// the program keeps is opened by. The calls themselves are a disk's (platform/disk.h).
 #pragma once
 
 #include <cstddef>
@@ -66,15 +65,6 @@ struct opened_file {
   std::optional<file> f;  // there exactly when the status is done
 };
 
-// Opens `path` provided it is a regular file of at most kLargestFile bytes. A symbolic link
-// is never followed, the open never waits (a FIFO without a writer), and a FIFO, a device, a
-// folder or a larger file in the file's place is closed again unread and unwritten. The type is
-// checked on the open descriptor, so nothing can be put in the file's place between the check and
-// the use. Every file the program keeps is opened by this rule, and replace_file checks the
-// file it replaces by it too. A file made by a program run as root in a folder that belongs to
-// another user gets the folder's owner and group, here and in replace_file.
-opened_file open_regular(const char* path, open_purpose purpose);
-
 // True when the open file belongs to the user running the program and neither its group nor
 // others may write it: only then can no one else have changed what it says.
 bool only_this_user_may_write(const file& f);
@@ -90,44 +80,16 @@ struct file_content {
   std::string bytes;
 };
 
-// The whole content of the regular file at `path` (opened for reading as open_regular does).
-file_content read_whole(const char* path);
-
-// The whole content of an open file, read from its start; one larger than kLargestFile is
-// refused (cannot_open).
-file_content read_whole(const file& f);
-
-// Writes `bytes` at the end of an append file in one write and flushes it to the disk. On any
-// failure the file is cut back to its old length; a file that would pass kLargestFile is not
-// written at all (write_failed).
-io_status append_durably(const file& f, std::string_view bytes);
-
-// Replaces the file at `path` with `bytes` so that a crash at any moment leaves the old file or
-// the new one, whole: a new file in the same folder is written, flushed, renamed over the old
-// one, and the folder is flushed. More bytes than kLargestFile are not written (write_failed). The
-// new file keeps the old one's mode, owner and group (a new one gets mode 0600 whatever the umask,
-// and the folder's owner as open_regular says). Left alone (cannot_open): an existing file that
-// open_regular refuses (a link is never replaced) or that this process may not write, and one that
-// belongs to another user when this process may not give the new file to that user.
-//
-// The new file's name depends on `naming`:
+// How replace names its new file.
 enum class temp_naming {
   // A new random name beside the old file, so that copies saving at the same time never share
   // one.
   unique,
-  // locked_temp_name(path): for a caller that holds the folder's lock, under which no other copy
+  // locked_temp_name(name): for a caller that holds the folder's lock, under which no other copy
   // is saving. A file of that name (a killed copy's) is replaced, and one is found again without
   // reading the folder.
   locked,
 };
-io_status replace_file(const char* path, std::string_view bytes,
-                       temp_naming naming = temp_naming::unique);
-
-// The name of the new file that replace_file writes beside `path` under the folder's lock.
-std::string locked_temp_name(const char* path);
-
-// Removes the file at `path` where there is one; a link is removed itself, never what it names.
-void remove_file(const char* path);
 
 // The line end of the platform's text files, which the store writes: "\n" on POSIX, "\r\n" on
 // Windows. Readers take both.

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
 
 #include "platform/file.h"
@@ -33,17 +32,12 @@ struct lock_attempt {
   std::optional<file_lock> lock;
 };
 
-// Opens (creating it with mode 0600, never following a link) the lock file at `path` and waits
-// for its exclusive lock, however long another copy holds it. `on_long_wait` is called once when
-// the wait has lasted two seconds. With `hold`, the signals are held during each attempt and the
-// hold is begun by the one that gets the lock, so that a signal ends the program while it waits
-// and is held from the moment it has the lock, never in between.
-lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait,
-                              signals_held_from_begin* hold = nullptr);
-
-// Removes the temporary files that a copy killed during a save left in the working folder: the
-// names that begin with one of `prefixes`. Call it only under the lock, where no copy can be
-// writing one.
-void remove_leftovers(std::initializer_list<const char*> prefixes);
+// Waits for the exclusive lock of the open lock file, however long another copy holds it.
+// `on_long_wait` is called once when the wait has lasted two seconds. The disk opens the file.
+// With `hold`, the signals are held during each attempt and the hold is begun by the one that
+// gets the lock, so that a signal ends the program while it waits and is held from the moment it
+// has the lock, never in between.
+lock_attempt wait_for_lock(file lock_file, const std::function<void()>& on_long_wait,
+                           signals_held_from_begin* hold = nullptr);
 
 }  // namespace bank

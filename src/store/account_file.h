@@ -1,17 +1,17 @@
-// The account file "account.txt": loading it into a table, rewriting it from one, appending one
-// record and counting its records. Silent: each gives back what happened, and the screens say it.
+// The account file's text: a table loaded from its bytes, the text a save writes (whole, or with
+// one record changed), the text an append adds, and the census of its records. Only bytes here:
+// the store reads and writes them.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file.h"
 #include "store/account_table.h"
 
 namespace bank {
-
-inline constexpr const char* kAccountFile = "account.txt";
 
 struct load_result {
   io_status status;  // cannot_open: the file could not be opened or read; the table is empty
@@ -20,52 +20,37 @@ struct load_result {
   int malformed_record = 0;
 };
 
-// Loads the account file into `table`, replacing what it held.
-load_result load_accounts(account_table& table);
-
 // Loads the bytes of an account file into `table`, replacing what it held (status is always ok).
 load_result load_accounts_from(std::string_view bytes, account_table& table);
 
-// Rewrites the whole file from the table's records, then its kept rest, and replaces the old
-// file atomically. Clear passwords get their verifiers first (one that cannot be made is a
-// write_failed, and nothing is written). When it fails, the old file is as it was.
-io_status save_accounts(account_table& table);
-
-// The text a save wrote, and where each record's text begins in it, so that a later save of the
+// The text a save writes, and where each record's text begins in it, so that a later save of the
 // same table with one record changed can keep the others' text as it is.
 struct saved_text {
   std::string bytes;
   std::vector<std::size_t> starts;  // one per record, then where the kept rest begins
 };
 
-// The same, naming the new file by `naming` and giving the text written in `written` when it
-// succeeds.
-io_status save_accounts(account_table& table, saved_text& written, temp_naming naming);
+// The whole file of the table's records, then its kept rest. Every password is a verifier.
+saved_text whole_text(const account_table& table);
 
-// Saves `table`, which is the table that `written` was saved from but for the record at
+// The text of `table`, which is the table that `written` was made from but for the record at
 // `position`: changed in place, or taken out when `removed`. Only that record's text is made
-// anew. When it succeeds, `written` is the new text; when it fails, the old file is as it was
-// and so is `written`.
-io_status save_one_change(account_table& table, int position, bool removed, saved_text& written,
-                          temp_naming naming);
+// anew; text of another table is made anew whole.
+saved_text text_with_one_change(const account_table& table, int position, bool removed,
+                                const saved_text& written);
 
-// Opens the account file for appending, creating it (mode 0600) when missing; nothing when it
-// cannot be opened or is no regular file.
-opened_file open_account_file_for_append();
+// The append form of one record, whose password is a verifier.
+std::string appended_text(const account& record);
 
-// Appends one record in the append form, in one write, flushed to the disk; its clear password
-// gets its verifier first. When it fails, the file is at its old length.
-io_status append_account(const file& f, account& record);
-
-// What the open file holds, read from its start.
+// What an account file holds, read from its start.
 struct record_census {
   int readable = 0;          // the records before the first that cannot be read (or all of them)
   bool malformed = false;    // a record cannot be read: no record after it would ever be loaded
   bool number_held = false;  // a readable record holds the number asked about
 };
 
-// Counts the records of the open file, and tells whether one of them holds the account number
-// `number` (byte for byte); nothing when it cannot be read.
-std::optional<record_census> count_records(const file& f, std::string_view number = {});
+// Counts the records of an account file's bytes, and tells whether one of them holds the account
+// number `number` (byte for byte).
+record_census census_of(std::string_view bytes, std::string_view number = {});
 
 }  // namespace bank

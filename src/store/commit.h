@@ -1,14 +1,9 @@
-// The one way a change reaches the account file. An operation says what it decided for the
-// record its login found; the commit takes the folder's lock, loads the file as it stands now,
-// finds that record again, applies the change, rewrites the file, releases the lock and says what
-// came of it. What another copy changed meanwhile is kept, and a change that did not reach the
-// file changes nothing, in the file or in the operation's table.
+// What a change of an account is and what came of it: the values an operation gives the store's
+// commit (store/store.h) and gets back, and the rule that applies a change to a record.
 #pragma once
 
 #include "platform/file.h"
-#include "store/account_table.h"
-#include "store/commit_scope.h"
-#include "store/lookup.h"
+#include "store/account.h"
 
 namespace bank {
 
@@ -43,19 +38,14 @@ struct commit_result {
   };
   kind what;
   io_status io;
-  account after;  // the record as the file now holds it (done)
+  // The account as the file now holds it (done; for a closing, as it was before it went).
+  account after;
 
   bool ok() const { return what == done; }
 };
 
-// Applies `change` to the record `who` found, in the file as it stands now. When done, `table`
-// (the operation's own) and `who` follow: the record is updated, or removed for a closing.
-commit_result commit(account_table& table, account_ref& who, const account_change& change,
-                     const commit_scope& scope);
-
-// Appends a newly opened account to the account file, opened afresh and counted again under the
-// lock. Refused, in this order: the lock or the file cannot be had (not_saved), a full table, a
-// malformed record, another user's file (not_saved, cannot_open), the number in use.
-commit_result commit_opening(const account& record, const commit_scope& scope);
+// Changes `record` as decided; the kind of refusal when the change may not be made (`record` is
+// then as it was). A closing changes nothing in the record: the store takes it out.
+commit_result::kind apply(account& record, const account_change& change);
 
 }  // namespace bank

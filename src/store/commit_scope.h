@@ -1,16 +1,12 @@
-// What every change of the folder's files needs from the screen that makes it, and the lock that
-// lets only one copy of the program change them at a time.
+// What every change of the folder's files needs from the screen that makes it.
 #pragma once
 
 #include <functional>
 
-#include "platform/file_lock.h"
 #include "platform/signals.h"
 #include "store/seal_pool.h"
 
 namespace bank {
-
-inline constexpr const char* kLockFile = "account.txt.lock";
 
 struct commit_scope {
   // The hold of the signals that would end or stop the program, begun the moment the lock is
@@ -23,15 +19,5 @@ struct commit_scope {
   // Told how far the making of verifiers for an older file's clear passwords has come.
   std::function<void(const seal_progress&)> on_sealing;
 };
-
-// Takes the folder's lock for a change, waiting for any other copy's change to end, begins the
-// scope's hold of the signals once it has it, and removes the temporary files of copies that
-// were killed while saving.
-lock_attempt lock_folder(const commit_scope& scope);
-
-// How a save under `lock` names its new file: by the fixed name where the lock is held.
-inline temp_naming naming_under(const file_lock& lock) {
-  return lock.held() ? temp_naming::locked : temp_naming::unique;
-}
 
 }  // namespace bank

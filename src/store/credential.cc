@@ -4,21 +4,22 @@
 #include <cerrno>
 #include <optional>
 
+#include "store/file_names.h"
 #include "store/password.h"
 #include "store/text_verifier.h"
 #include "text/token.h"
 
 namespace bank {
 
-credential load_credential() {
-  opened_file opened = open_regular(kAdminFile, open_purpose::read);
+credential credential_file::load() const {
+  opened_file opened = disk_.open(kAdminFile, open_purpose::read);
   if (!opened.f) {
     // Only a name that holds nothing at all is a missing file; a link that leads nowhere is not.
     bool missing = opened.status.sys_error == ENOENT;
     return {missing ? credential::missing : credential::unreadable, {}};
   }
   if (!only_this_user_may_write(*opened.f)) return {credential::untrusted, {}};
-  file_content content = read_whole(*opened.f);
+  file_content content = disk_.read(*opened.f, kAdminFile);
   if (!content.status.ok()) return {credential::unreadable, {}};
   // One token, the verifier, and nothing else.
   token_reader in(content.bytes);
@@ -34,14 +35,11 @@ bool credential_matches(const credential& cred, std::string_view typed) {
   return cred.state == credential::present && text_matches(cred.verifier, typed);
 }
 
-credential_saved save_credential(std::string_view new_password, const commit_scope& scope) {
-  std::optional<std::string> verifier = make_text_verifier(new_password);
-  if (!verifier) return {credential_saved::no_verifier, {}};
-  lock_attempt lock = lock_folder(scope);
-  if (!lock.lock) return {credential_saved::not_written, lock.status};
+credential_saved credential_file::write_first(const std::string& verifier,
+                                              temp_naming naming) const {
   // Another copy may have set one since this copy found none; anything else in its place is
   // never replaced.
-  switch (load_credential().state) {
+  switch (load().state) {
     case credential::missing:
       break;
     case credential::present:
@@ -50,8 +48,7 @@ credential_saved save_credential(std::string_view new_password, const commit_sco
     case credential::untrusted:
       return {credential_saved::not_written, io_status::failed(io_status::cannot_open, EEXIST)};
   }
-  io_status io =
-      replace_file(kAdminFile, *verifier + std::string(text_line_end()), naming_under(*lock.lock));
+  io_status io = disk_.replace(kAdminFile, verifier + std::string(text_line_end()), naming);
   if (!io.ok()) return {credential_saved::not_written, io};
   return {credential_saved::done, io};
 }

@@ -1,15 +1,13 @@
-// The administrator's password, kept only as a verifier in "admin.txt" beside the accounts.
+// The administrator's password, kept only as a verifier in the administrator's file beside the
+// accounts.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "platform/file.h"
-#include "store/commit_scope.h"
+#include "platform/disk.h"
 
 namespace bank {
-
-inline constexpr const char* kAdminFile = "admin.txt";
 
 struct credential {
   enum kind {
@@ -22,9 +20,6 @@ struct credential {
   kind state;
   std::string verifier;  // when present
 };
-
-// Reads the credential file.
-credential load_credential();
 
 // True when the typed text is the administrator's password.
 bool credential_matches(const credential& cred, std::string_view typed);
@@ -40,8 +35,20 @@ struct credential_saved {
   io_status io;  // when not_written
 };
 
-// Makes the verifier of a first password and, under the folder's lock, writes the credential
-// file atomically, provided no copy has made one meanwhile.
-credential_saved save_credential(std::string_view new_password, const commit_scope& scope);
+// The administrator's file in the folder of a disk.
+class credential_file {
+ public:
+  explicit credential_file(disk& files) : disk_(files) {}
+
+  // Reads the file.
+  credential load() const;
+
+  // Writes the verifier of a first password atomically, provided no copy has set one meanwhile;
+  // the caller holds the folder's lock, which `naming` follows.
+  credential_saved write_first(const std::string& verifier, temp_naming naming) const;
+
+ private:
+  disk& disk_;
+};
 
 }  // namespace bank

@@ -3,14 +3,14 @@
 
 namespace bank {
 
-std::optional<account_ref> find_login(const account_table& table, std::string_view number,
-                                      float typed) {
+std::optional<logged_in> find_login(const account_table& table, std::string_view number,
+                                    float typed) {
   bool number_seen = false;
   for (int i = 0; i < table.size(); ++i) {
     const account& record = table[i];
     if (record.number != number) continue;
     number_seen = true;
-    if (record.pass.matches(typed)) return account_ref{i, record.number, record.pass, typed};
+    if (record.pass.matches(typed)) return logged_in{record, typed};
   }
   // So that the time of a failed login does not tell whether the account exists.
   if (!number_seen) burn_verify(typed);

@@ -12,28 +12,18 @@
 #include <optional>
 #include <string_view>
 
-#include "store/text_verifier.h"
+#include "store/argon2id.h"
 #include "text/decimal.h"
 #include "text/token.h"
 
 namespace bank {
 namespace {
 
-static_assert(kVerifierMax + 1 == crypto_pwhash_STRBYTES);
-
-// Two passes over 19 MiB: OWASP's minimum for Argon2id. libsodium writes the parameters into
-// each verifier, so verifiers made with other parameters still test correctly.
-constexpr unsigned long long kPasses = 2;
-constexpr std::size_t kMemory = 19 * 1024 * 1024;
-
 constexpr std::string_view kPrefix = "$argon2id$";
 
-// A verifier made once with the parameters above over 32 random bytes that were then thrown
-// away. No canonical form below can match it. burn_verify spends one test on it, and a password
-// that is not a number is sealed with it, so that it matches nothing and still reads back.
-constexpr char kDummyVerifier[] =
-    "$argon2id$v=19$m=19456,t=2,p=1$HDmW+h8pEAQpK9bBSN+4Kw$"
-    "NnXK4gWIAn5Fzy8v6F1nRkLcEdcTBNHaegD3vK0z/Wk";
+// kDummyVerifier (store/argon2id.h) was made over 32 random bytes: no canonical form below can
+// match it. burn_verify spends one test on it, and a password that is not a number is sealed with
+// it, so that it matches nothing and still reads back.
 
 // The canonical form of a password value: the text that every verifier of this program hashes.
 // It must never change, or the verifiers already in account files stop matching:
@@ -56,12 +46,6 @@ std::optional<canonical_text> canonical_form(float value) {
   std::snprintf(form.bytes, sizeof form.bytes, "f32:%08x",
                 static_cast<unsigned>(std::bit_cast<std::uint32_t>(value)));
   return form;
-}
-
-bool hash_into(const char* bytes, std::size_t size, char (&out)[crypto_pwhash_STRBYTES]) {
-  if (!init_crypto()) return false;
-  return crypto_pwhash_str_alg(out, bytes, size, kPasses, kMemory, crypto_pwhash_ALG_ARGON2ID13) ==
-         0;
 }
 
 // The most a stored verifier may ask of a test: a file made elsewhere could otherwise ask for
@@ -102,20 +86,10 @@ bool within_bounds(std::string_view verifier) {
   return memory && passes && *memory <= kMostMemoryKib && *passes <= kMostPasses;
 }
 
-bool verifies(const char* verifier, const char* bytes, std::size_t size) {
-  if (!init_crypto()) return false;
-  if (!within_bounds(verifier)) {
-    // Matches nothing, at the cost of a test within the bounds, like any failed login.
-    (void)!crypto_pwhash_str_verify(kDummyVerifier, bytes, size);
-    return false;
-  }
-  return crypto_pwhash_str_verify(verifier, bytes, size) == 0;
-}
-
 bool value_verifies(const char* verifier, float typed) {
   std::optional<canonical_text> form = canonical_form(typed);
   if (!form) return false;
-  return verifies(verifier, form->bytes, form->size());
+  return argon2id_verify(verifier, form->bytes, form->size());
 }
 
 // The form of a verifier, for a token of the file (which holds no whitespace, so that is not
@@ -126,11 +100,6 @@ bool has_verifier_form(std::string_view token) {
 }
 
 }  // namespace
-
-bool init_crypto() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
 
 password password::in_clear(float value) {
   password p;
@@ -163,13 +132,13 @@ bool password::matches(float typed) const {
 
 bool password::seal() {
   if (!clear_) return true;
-  char made[crypto_pwhash_STRBYTES] = {};
+  char made[kVerifierMax + 1] = {};
   if (std::isnan(value_)) {
     static_assert(sizeof kDummyVerifier <= sizeof made);
     std::memcpy(made, kDummyVerifier, sizeof kDummyVerifier);
   } else {
     canonical_text form = *canonical_form(value_);
-    if (!hash_into(form.bytes, form.size(), made)) return false;
+    if (!argon2id_hash(form.bytes, form.size(), made)) return false;
   }
   std::memcpy(verifier_, made, sizeof made);
   clear_ = false;
@@ -194,16 +163,6 @@ bool is_verifier(std::string_view token) {
 
 bool verifier_within_bounds(std::string_view verifier) {
   return within_bounds(verifier);
-}
-
-std::optional<std::string> make_text_verifier(std::string_view text) {
-  char made[crypto_pwhash_STRBYTES] = {};
-  if (!hash_into(text.data(), text.size(), made)) return std::nullopt;
-  return std::string(made);
-}
-
-bool text_matches(const std::string& verifier, std::string_view text) {
-  return verifies(verifier.c_str(), text.data(), text.size());
 }
 
 }  // namespace bank

@@ -49,9 +49,6 @@ class password {
   char verifier_[kVerifierMax + 1] = {};  // ended by a zero byte
 };
 
-// Calls sodium_init once; false when libsodium cannot be used.
-bool init_crypto();
-
 // Spends the time of one verifier test on the typed value and matches nothing, so that a login
 // for a number that no record holds takes as long as one with a wrong password.
 void burn_verify(float typed);

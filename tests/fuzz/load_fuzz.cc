@@ -13,12 +13,16 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "platform/disk.h"
 #include "store/account_file.h"
+#include "store/argon2id.h"
+#include "store/file_names.h"
 #include "store/password.h"
 #include "text/decimal.h"
 #include "text/money.h"
@@ -26,10 +30,13 @@
 
 namespace {
 
-// The folder the fuzzer was started in, and the one where "account.txt" is written: each input
-// runs in the second, so that relative corpus and artifact paths keep meaning the first.
-int home_folder = -1;
+// The folder where "account.txt" is written, and a disk on it: the fuzzer's own working folder,
+// where its corpus and artifact paths lead, is left as it is.
 int work_folder = -1;
+std::unique_ptr<bank::disk>& work_disk() {
+  static auto* d = new std::unique_ptr<bank::disk>;
+  return *d;
+}
 
 #define CHECK(cond)                                      \
   do {                                                   \
@@ -37,7 +44,8 @@ int work_folder = -1;
   } while (0)
 
 void write_account_file(const uint8_t* data, size_t size) {
-  int fd = ::open(bank::kAccountFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd =
+      ::openat(work_folder, bank::kAccountFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   CHECK(fd >= 0);
   size_t done = 0;
   while (done < size) {
@@ -49,14 +57,19 @@ void write_account_file(const uint8_t* data, size_t size) {
 }
 
 std::string read_account_file() {
-  std::string bytes;
-  std::FILE* f = std::fopen(bank::kAccountFile, "rb");
-  CHECK(f != nullptr);
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  std::fclose(f);
-  return bytes;
+  bank::file_content content = work_disk()->read(bank::kAccountFile);
+  CHECK(content.status.ok());
+  return content.bytes;
+}
+
+// The account file loaded into `table`, as a store loads it.
+bank::load_result load_file(bank::account_table& table) {
+  return bank::load_accounts_from(read_account_file(), table);
+}
+
+// The text written as the account file, as a store's save writes it.
+bool save_file(const bank::saved_text& text) {
+  return work_disk()->replace(bank::kAccountFile, text.bytes, bank::temp_naming::unique).ok();
 }
 
 std::vector<std::string_view> tokens_of(std::string_view text) {
@@ -179,13 +192,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
   std::string pattern = (base / "bank-fuzz-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) fuzz_support::fail("load_fuzz", "no work folder");
-  home_folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   work_folder = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (home_folder < 0 || work_folder < 0) fuzz_support::fail("load_fuzz", "no work folder");
-  // libFuzzer writes the failing input by a path relative to where it was started.
-  fuzz_support::before_stop = [] {
-    if (::fchdir(home_folder) != 0) std::perror("fchdir");
-  };
+  if (work_folder < 0) fuzz_support::fail("load_fuzz", "no work folder");
+  work_disk() = bank::open_disk(pattern).d;
   if (!bank::init_crypto()) fuzz_support::fail("load_fuzz", "libsodium");
   return 0;
 }
@@ -195,9 +204,7 @@ int check_one_input(const uint8_t* data, size_t size);
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (::fchdir(work_folder) != 0) fuzz_support::fail("load_fuzz", "fchdir");
   check_one_input(data, size);
-  if (::fchdir(home_folder) != 0) fuzz_support::fail("load_fuzz", "fchdir");
   return 0;
 }
 
@@ -207,7 +214,7 @@ int check_one_input(const uint8_t* data, size_t size) {
   std::string_view content(reinterpret_cast<const char*>(data), size);
   write_account_file(data, size);
   bank::account_table& a = table_a();
-  bank::load_result loaded = bank::load_accounts(a);
+  bank::load_result loaded = load_file(a);
   CHECK(loaded.status.ok());
   int count = a.size();
 
@@ -253,10 +260,10 @@ int check_one_input(const uint8_t* data, size_t size) {
 
   // Save what was loaded, then load it again.
   if (!seal_clear_passwords(a)) return 0;
-  CHECK(bank::save_accounts(a).ok());
+  CHECK(save_file(bank::whole_text(a)));
   std::string saved = read_account_file();
   bank::account_table& b = table_b();
-  bank::load_result reloaded = bank::load_accounts(b);
+  bank::load_result reloaded = load_file(b);
   CHECK(b.size() == count);
   CHECK(reloaded.status.ok() && reloaded.malformed_record == loaded.malformed_record);
   CHECK(b.kept_rest() == a.kept_rest());
@@ -270,8 +277,8 @@ int check_one_input(const uint8_t* data, size_t size) {
     CHECK(y.balance == x.balance);
   }
   // What a save wrote comes out of the next save byte for byte.
-  bank::saved_text text;
-  CHECK(bank::save_accounts(b, text, bank::temp_naming::unique).ok());
+  bank::saved_text text = bank::whole_text(b);
+  CHECK(save_file(text));
   CHECK(read_account_file() == saved && text.bytes == saved);
   if (count == 0) return 0;
 
@@ -282,16 +289,18 @@ int check_one_input(const uint8_t* data, size_t size) {
   b[position].balance = more ? *more : bank::money();
   // A name of another length moves the text of every record after it.
   CHECK(b[position].name.assign(std::string(1 + size % bank::kTextMax, 'n')));
-  CHECK(bank::save_one_change(b, position, false, text, bank::temp_naming::unique).ok());
+  text = bank::text_with_one_change(b, position, false, text);
+  CHECK(save_file(text));
   const std::string changed = read_account_file();
   CHECK(text.bytes == changed);
-  CHECK(bank::save_accounts(b).ok());
+  CHECK(save_file(bank::whole_text(b)));
   CHECK(read_account_file() == changed);
   b.remove(position);
-  CHECK(bank::save_one_change(b, position, true, text, bank::temp_naming::unique).ok());
+  text = bank::text_with_one_change(b, position, true, text);
+  CHECK(save_file(text));
   const std::string removed = read_account_file();
   CHECK(text.bytes == removed);
-  CHECK(bank::save_accounts(b).ok());
+  CHECK(save_file(bank::whole_text(b)));
   CHECK(read_account_file() == removed);
   return 0;
 }

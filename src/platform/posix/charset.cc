@@ -11,20 +11,41 @@
 namespace bank {
 
 bool terminal_uses_gbk() {
-  static const bool gbk = [] {
-    // Only the character type is taken from the environment: numbers keep the C locale's
-    // decimal point in the file and on the screen.
-    if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-    const char* codeset = nl_langinfo(CODESET);
-    return strcasecmp(codeset, "GBK") == 0 || strcasecmp(codeset, "GB2312") == 0 ||
-           strcasecmp(codeset, "GB18030") == 0;
-  }();
-  return gbk;
+  // Only the character type is taken from the environment: numbers keep the C locale's decimal
+  // point in the file and on the screen.
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  const char* codeset = nl_langinfo(CODESET);
+  return strcasecmp(codeset, "GBK") == 0 || strcasecmp(codeset, "GB2312") == 0 ||
+         strcasecmp(codeset, "GB18030") == 0;
 }
 
+namespace {
+
+// A converter from UTF-8 to GBK, closed when it goes.
+class gbk_converter {
+ public:
+  gbk_converter() : cd_(iconv_open("GBK", "UTF-8")) {}
+  ~gbk_converter() {
+    if (usable()) iconv_close(cd_);
+  }
+  gbk_converter(const gbk_converter&) = delete;
+  gbk_converter& operator=(const gbk_converter&) = delete;
+
+  bool usable() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
 std::string to_gbk(std::string_view utf8) {
-  static iconv_t cd = iconv_open("GBK", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
+  // A converter of its own per text: the program's texts are short and written a screen at a
+  // time, and none is kept between them.
+  gbk_converter converter;
+  if (!converter.usable()) return std::string(utf8);
+  iconv_t cd = converter.get();
   std::string out;
   out.resize(utf8.size() * 2 + 4);
   char* in_ptr = const_cast<char*>(utf8.data());

@@ -3,16 +3,13 @@
 // file does not touch.
 #include "platform/file_lock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <string_view>
 #include <thread>
 
 namespace bank {
@@ -33,13 +30,8 @@ file_lock::~file_lock() {
   if (held_ && file_.fd() >= 0) ::flock(file_.fd(), LOCK_UN);
 }
 
-lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait,
-                              signals_held_from_begin* hold) {
-  // By the rule of every file the program keeps: never through a link, never a FIFO or a
-  // folder in its place, made with exactly mode 0600.
-  opened_file opened = open_regular(path, open_purpose::lock);
-  if (!opened.f) return {opened.status, std::nullopt};
-  file f = std::move(*opened.f);
+lock_attempt wait_for_lock(file f, const std::function<void()>& on_long_wait,
+                           signals_held_from_begin* hold) {
   int fd = f.fd();
 
   // One attempt with the signals held; the one that gets the lock (or finds that the file system
@@ -68,21 +60,6 @@ lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_
     pause = std::min<std::chrono::microseconds>(pause * 2, told ? 5ms : 2ms);
   }
   return {io_status{}, file_lock(std::move(f), true)};
-}
-
-void remove_leftovers(std::initializer_list<const char*> prefixes) {
-  DIR* folder = ::opendir(".");
-  if (folder == nullptr) return;
-  while (const struct dirent* entry = ::readdir(folder)) {
-    std::string_view name = entry->d_name;
-    for (const char* prefix : prefixes) {
-      if (name.starts_with(prefix)) {
-        ::unlink(entry->d_name);
-        break;
-      }
-    }
-  }
-  ::closedir(folder);
 }
 
 }  // namespace bank

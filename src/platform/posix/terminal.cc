@@ -112,8 +112,7 @@ void drain_key_sequence() {
 }  // namespace
 
 bool input_is_terminal() {
-  static const bool terminal = is_terminal(STDIN_FILENO);
-  return terminal;
+  return is_terminal(STDIN_FILENO);
 }
 
 terminal_mode::terminal_mode(kind k) {

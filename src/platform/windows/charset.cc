@@ -35,11 +35,8 @@ std::string_view ctype_locale() {
 }  // namespace
 
 bool terminal_uses_gbk() {
-  static const bool gbk = [] {
-    std::string codeset = codeset_of(ctype_locale());
-    return codeset == "gbk" || codeset == "gb2312" || codeset == "gb18030";
-  }();
-  return gbk;
+  std::string codeset = codeset_of(ctype_locale());
+  return codeset == "gbk" || codeset == "gb2312" || codeset == "gb18030";
 }
 
 std::string to_gbk(std::string_view utf8) {

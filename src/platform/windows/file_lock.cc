@@ -41,13 +41,9 @@ file_lock::~file_lock() {
   ::UnlockFileEx(windows::handle_of(file_), 0, 1, 0, &first_byte);
 }
 
-lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_long_wait,
-                              signals_held_from_begin* hold) {
-  // By the rule of every file the program keeps: never through a link, and never a folder or a
-  // device in its place.
-  opened_file opened = open_regular(path, open_purpose::lock);
-  if (!opened.f) return {opened.status, std::nullopt};
-  std::optional<file> f = std::move(opened.f);
+lock_attempt wait_for_lock(file lock_file, const std::function<void()>& on_long_wait,
+                           signals_held_from_begin* hold) {
+  std::optional<file> f = std::move(lock_file);
   HANDLE h = windows::handle_of(*f);
 
   // One attempt during which the end of the program waits; the one that gets the lock (or finds
@@ -76,25 +72,6 @@ lock_attempt lock_exclusively(const char* path, const std::function<void()>& on_
     pause = std::min<std::chrono::microseconds>(pause * 2, told ? 5ms : 2ms);
   }
   return {io_status{}, file_lock(std::move(*f), true)};
-}
-
-void remove_leftovers(std::initializer_list<const char*> prefixes) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(L".\\*", &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    std::wstring_view name = found.cFileName;
-    for (const char* prefix : prefixes) {
-      // The prefixes are plain ASCII, so a wide copy of them compares as they are.
-      std::string_view narrow = prefix;
-      std::wstring wide(narrow.begin(), narrow.end());
-      if (name.starts_with(wide)) {
-        ::DeleteFileW(found.cFileName);
-        break;
-      }
-    }
-  } while (::FindNextFileW(search, &found) != 0);
-  ::FindClose(search);
 }
 
 }  // namespace bank

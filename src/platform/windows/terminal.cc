@@ -49,8 +49,7 @@ BOOL WINAPI restore_and_end(DWORD event) {
 }  // namespace
 
 bool input_is_terminal() {
-  static const bool terminal = is_terminal(0);
-  return terminal;
+  return is_terminal(0);
 }
 
 terminal_mode::terminal_mode(kind k) {

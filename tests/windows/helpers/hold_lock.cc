@@ -9,11 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "platform/file_lock.h"
-#include "store/commit_scope.h"
+#include "platform/disk.h"
+#include "store/file_names.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ void say(const char* line) {
 }  // namespace
 
 int main() {
-  std::optional<bank::file_lock> lock = bank::lock_exclusively(bank::kLockFile, {}).lock;
+  std::unique_ptr<bank::disk> folder = bank::open_disk(".").d;
+  std::optional<bank::file_lock> lock = folder->lock(bank::kLockFile, {}).lock;
   if (!lock || !lock->held()) {
     say("no lock");
     return 1;

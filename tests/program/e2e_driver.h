@@ -8,36 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "run_options.h"
 #include "test_support.h"
 
 namespace bank::testing {
-
-struct run_result {
-  std::string out;  // standard output, byte for byte
-  std::string err;  // standard error (sanitizer reports)
-  bool exited = false;
-  int status = -1;  // the exit status when exited
-  bool timed_out = false;
-  bool killed = false;  // ended by the SIGKILL of run_options::kill_after
-};
-
-struct run_options {
-  int timeout_seconds = 60;
-  // Extra settings for the program's environment, "NAME=value".
-  std::vector<std::string> env;
-  // Limits the size of files the program may write (RLIMIT_FSIZE), when set.
-  std::optional<long> file_size_limit;
-  // The program's umask, when set.
-  std::optional<unsigned> umask;
-  // Runs the program as another user (uid and gid), when set. Needs root.
-  std::optional<unsigned> run_as;
-  // A command put before the program on its command line (strace and its options), when set;
-  // the first word is looked up on PATH.
-  std::vector<std::string> wrapper;
-  // Sends SIGKILL to the program this long after it was started, when set (a wrapper is killed
-  // instead, and takes its program with it only if it is made to).
-  std::optional<std::chrono::microseconds> kill_after;
-};
 
 // Runs the bank program in `box` with `input` as its standard input, which then ends. The output
 // of the Windows program has its CR LF line ends folded to LF; nothing else is changed.
@@ -66,6 +40,10 @@ std::string lf_lines(std::string_view text);
 // is then run as one. The Windows program sees a mode without write permission as the
 // read-only attribute, which holds for every user.
 void run_where_modes_hold(run_options& options);
+
+// Skips a test of the whole program, saying why, when the program under test is the Windows one.
+#define SKIP_FOR_THE_WINDOWS_PROGRAM(why) \
+  if (::bank::testing::runs_windows_program()) GTEST_SKIP() << (why)
 
 // Why a case cannot be run against the program under test, when it cannot: the Windows program
 // has no file size limits and runs as no other user.

@@ -1,14 +1,12 @@
 // The account file's lines on the screens.
-#include "login/file_report.h"
+#include "reports/file_report.h"
 
 #include <string>
 
-#include "store/account_file.h"
-
 namespace bank {
 
-void load_and_report(console& io, account_table& table) {
-  load_result loaded = load_accounts(table);
+void load_and_report(console& io, store& accounts) {
+  load_result loaded = accounts.load();
   if (!loaded.status.ok()) {
     io.line("文件打开失败");
     return;
@@ -26,14 +24,6 @@ void report_save_failure(console& io, const io_status& status) {
 void report_not_saved(console& io, const io_status& status) {
   report_save_failure(io, status);
   io.line(kNotSaved);
-}
-
-void report_failed_commit(console& io, const commit_result& result) {
-  if (result.what == commit_result::account_gone) {
-    io.line(kAccountChanged);
-  } else {
-    report_not_saved(io, result.io);
-  }
 }
 
 }  // namespace bank

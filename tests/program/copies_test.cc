@@ -213,6 +213,7 @@ TEST(CopiesStress, NoChangeIsLostOrMadeTwice) {
 // A copy killed while saving leaves its temporary file; the next commit, under the lock, removes
 // it, and the lock file stays, 0600.
 TEST(CopiesLeftovers, TheNextCommitRemovesAKilledCopysTemporaryFiles) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: the files' modes");
   sandbox box;
   prepare(box);
   box.write_file("account.txt.tmp.Ab12Cd", "half a file");
@@ -228,6 +229,8 @@ TEST(CopiesLeftovers, TheNextCommitRemovesAKilledCopysTemporaryFiles) {
 
 // A copy that finds the lock held waits for it, and after two seconds says why it waits.
 TEST(CopiesLock, AWaitOfTwoSecondsIsExplainedOnce) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: the test holds the lock with flock, which Wine's LockFileEx does not see");
   sandbox box;
   prepare(box);
   int fd = open(box.path("account.txt.lock").c_str(), O_RDWR | O_CREAT, 0600);

@@ -81,6 +81,8 @@ void expect_refused(const sandbox& box, const run_result& r, const operation& op
 class FileFault : public ::testing::TestWithParam<operation> {};
 
 TEST_P(FileFault, AFileSizeLimitFailsTheChange) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: faults injected with strace, kills and a file-size limit");
   // Below even one record; and, for an append, a few bytes past the file's end, so that the
   // record is cut short by the limit.
   std::vector<long> limits = {64};
@@ -240,6 +242,8 @@ run_result run_injected(const operation& op, const sandbox& box, const sandbox& 
 }
 
 TEST_P(FileFault, EachFailingCallOfTheSaveOrAppendFailsTheChange) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: faults injected with strace, kills and a file-size limit");
   const operation& op = GetParam();
   sandbox logs;  // the logs lie outside the program's folder
   clean_run clean = trace_clean(op, logs);
@@ -279,6 +283,8 @@ std::vector<account> without_new_verifiers(std::vector<account> records) {
 // the one moment that a random kill would rarely hit. The file is the old one, byte for byte,
 // until the change is committed, and the new one, whole, from then on.
 TEST_P(FileFault, AKillBeforeEachCallOfTheSaveOrAppendLeavesTheOldFileOrTheNew) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: faults injected with strace, kills and a file-size limit");
   const operation& op = GetParam();
   sandbox logs;
   clean_run clean = trace_clean(op, logs);
@@ -304,6 +310,8 @@ TEST_P(FileFault, AKillBeforeEachCallOfTheSaveOrAppendLeavesTheOldFileOrTheNew) 
 // the save's first fsync), waits until the change is in the file and its result is on the
 // screen: a person never retries a change that was made, and no temporary file is left.
 TEST(CommitSignals, EndTheProgramOnlyAfterTheResultIsShown) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: faults injected with strace, kills and a file-size limit");
   for (const char* sig : {"INT", "QUIT", "TERM", "HUP"}) {
     SCOPED_TRACE(std::string("SIG") + sig);
     sandbox box;
@@ -335,6 +343,8 @@ TEST(CommitSignals, EndTheProgramOnlyAfterTheResultIsShown) {
 // this copy then fails its change rather than put the other's file in place, and leaves that
 // file alone. The first fsync, of the new file, is held up while the other file is put there.
 TEST(CommitUnderALockThatDoesNotHold, NeverPutsAnotherCopysNewFileInPlace) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: faults injected with strace, kills and a file-size limit");
   sandbox box;
   sandbox logs;
   prepare(box);

@@ -110,6 +110,7 @@ TEST_F(AdminLogin, ThreeWrongPasswordsGoBackAndTheCountStartsAfresh) {
 }
 
 TEST(AdminCredential, IsStoredAsAVerifierOnlyTheOwnerMayRead) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: the file's mode");
   sandbox box;
   run_bank(box, "2\nsecret\nsecret\n0\n0\n");
   std::optional<std::string> stored = box.read_file("admin.txt");
@@ -138,6 +139,7 @@ TEST(AdminCredential, AFileWithoutAVerifierIsNeverTakenForAMissingOne) {
 // user, or one its group or others may write, is refused, and even the right password does not
 // open the menu. The file is left as it was.
 TEST(AdminCredential, AFileOthersMayWriteIsRefused) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: the file's mode and owner");
   const struct {
     const char* what;
     bool other_owner;

@@ -71,6 +71,8 @@ const run_result& whole_session() {
 }
 
 TEST(EndOfInput, TheWholeSessionPassesThroughEveryScreen) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "hundreds of runs of what is above the platform, the same code on both: natively only");
   const run_result& r = whole_session();
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
@@ -110,6 +112,8 @@ constexpr int kShards = 6;
 class EndOfInputCut : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndOfInputCut, EndsAtOnceWithTheScreensSoFarAndAWholeFile) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "hundreds of runs of what is above the platform, the same code on both: natively only");
   const run_result& whole = whole_session();
   ASSERT_TRUE(whole.exited);
   const std::string ending = "\n" + kReset;

@@ -242,6 +242,8 @@ const std::string kMainPrompt = "请输入您要选择的操作序号，按回�
 const std::string kSubPrompt = "请输入后，按回车键确认：";
 
 TEST(Terminal, KeyWaitsTakeOneKeyAndLeaveTypedAheadAnswers) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: ptys and termios (the Windows console has its own test)");
   sandbox box;
   terminal_session t(box);
   ASSERT_TRUE(t.expect(kMainPrompt));
@@ -268,6 +270,8 @@ TEST(Terminal, KeyWaitsTakeOneKeyAndLeaveTypedAheadAnswers) {
 }
 
 TEST(Terminal, AdministratorPasswordIsNotEchoed) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: ptys and termios (the Windows console has its own test)");
   sandbox box;
   terminal_session t(box);
   ASSERT_TRUE(t.expect(kMainPrompt));
@@ -281,6 +285,8 @@ TEST(Terminal, AdministratorPasswordIsNotEchoed) {
 }
 
 TEST(Terminal, ASignalDuringAKeyWaitPutsTheTerminalBack) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: ptys and termios (the Windows console has its own test)");
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     sandbox box;
@@ -300,6 +306,8 @@ TEST(Terminal, ASignalDuringAKeyWaitPutsTheTerminalBack) {
 // An older file's clear passwords get their verifiers at its first save; while more than ten are
 // made, a line at the terminal counts them, rewritten in place and erased when they are done.
 TEST(Terminal, TheUpgradeOfClearPasswordsShowsItsProgressInPlace) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: ptys and termios (the Windows console has its own test)");
   sandbox box;
   std::string file;
   for (int i = 0; i < 12; ++i) {
@@ -339,6 +347,8 @@ TEST(Terminal, TheUpgradeOfClearPasswordsShowsItsProgressInPlace) {
 // Ctrl-Z while a deposit waits for another copy's lock stops the program, with nothing changed;
 // fg lets it wait on, and it makes the deposit once the lock is free.
 TEST(Terminal, CtrlZDuringALockWaitStopsTheProgram) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: ptys and termios (the Windows console has its own test)");
   sandbox box;
   const std::string before = "\n1001 name id " + std::string(kVerifier123456) + " 100.000000\n";
   box.write_file("account.txt", before);
@@ -377,6 +387,8 @@ TEST(Terminal, CtrlZDuringALockWaitStopsTheProgram) {
 // its colours reset); continued, it takes its own mode and colours again, so the password typed
 // then is not echoed and the key is taken alone.
 TEST(Terminal, AStopGivesTheTerminalBackAndFgTakesItAgain) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: ptys and termios (the Windows console has its own test)");
   const std::string kMainColours = "\x1b[30;103m";
   const struct {
     const char* where;

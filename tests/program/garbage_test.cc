@@ -524,6 +524,8 @@ class walk {
 };
 
 TEST(Garbage, AtEveryPromptNeitherCrashesNorHangsAndLeavesValidRecords) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "thousands of answers to what is above the platform, the same code on both: natively only");
   walk w(20240612);
   w.run(10000);
   ASSERT_GE(w.token_count(), 10000u);

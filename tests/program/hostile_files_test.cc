@@ -14,9 +14,10 @@
 #include <filesystem>
 
 #include "e2e_driver.h"
+#include "platform/disk.h"
 #include "reliability_support.h"
 #include "screens.h"
-#include "store/credential.h"
+#include "store/store.h"
 
 namespace bank::testing {
 namespace {
@@ -135,24 +136,25 @@ struct hostile_folders {
 class HostileFile : public ::testing::TestWithParam<hostile_file> {};
 
 TEST_P(HostileFile, TheStoreNeverReadsWritesOrReplacesIt) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   hostile_folders f;
   if (!f.make(GetParam(), {kAccountFile, kAdminFile})) GTEST_SKIP() << "cannot be made here";
-  std::filesystem::path home = std::filesystem::current_path();
-  std::filesystem::current_path(f.box.dir());
+  store accounts(open_disk(f.box.dir()).d);
 
-  account_table table;
-  load_result loaded = load_accounts(table);
+  load_result loaded = accounts.load();
   EXPECT_EQ(loaded.status.what, io_status::cannot_open);
-  EXPECT_EQ(table.size(), 0);
-  EXPECT_FALSE(open_account_file_for_append().f);
+  EXPECT_EQ(accounts.accounts().size(), 0);
+  EXPECT_FALSE(accounts.census_for_opening());
+  account_table table;
   table.push_back(stored_record("1002", "Li", "ID1002", money::yuan(5)));
-  EXPECT_EQ(save_accounts(table).what, io_status::cannot_open);
+  EXPECT_EQ(accounts.save(table).what, io_status::cannot_open);
 
-  EXPECT_EQ(load_credential().state, credential::unreadable);
+  EXPECT_EQ(accounts.load_credential().state, credential::unreadable);
   signals_held_from_begin held;
-  EXPECT_EQ(save_credential("pw", {held, {}, {}}).what, credential_saved::not_written);
+  EXPECT_EQ(accounts.save_credential("pw", {held, {}, {}}).what, credential_saved::not_written);
 
-  std::filesystem::current_path(home);
   f.expect_unchanged();
 }
 
@@ -170,6 +172,9 @@ void expect_run(const sandbox& box, std::string_view input, const std::string& s
 }
 
 TEST_P(HostileFile, AsTheAccountFileTheProgramCannotOpenIt) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   hostile_folders f;
   f.box.write_file(kAdminFile, admin_file_for("pw"));
   if (!f.make(GetParam(), {kAccountFile})) GTEST_SKIP() << "cannot be made here";
@@ -181,6 +186,9 @@ TEST_P(HostileFile, AsTheAccountFileTheProgramCannotOpenIt) {
 }
 
 TEST_P(HostileFile, AsTheAdministratorsFileTheProgramCannotReadIt) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   hostile_folders f;
   if (!f.make(GetParam(), {kAdminFile})) GTEST_SKIP() << "cannot be made here";
   expect_run(
@@ -190,6 +198,9 @@ TEST_P(HostileFile, AsTheAdministratorsFileTheProgramCannotReadIt) {
 }
 
 TEST_P(HostileFile, AsTheLockFileEveryChangeFailsAndSaysSo) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   hostile_folders f;
   f.box.write_file(kAccountFile, kRecords);
   if (!f.make(GetParam(), {"account.txt.lock"})) GTEST_SKIP() << "cannot be made here";
@@ -210,9 +221,12 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFile, ::testing::ValuesIn(kHostileFiles),
 
 // The limit refuses only what is past it.
 TEST(FileSizeLimit, AFileOfExactlyTheLimitIsRead) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   sandbox box;
   ASSERT_EQ(sparse_file(box.path(kAccountFile), kLargestFile), 0);
-  file_content content = read_whole(box.path(kAccountFile).c_str());
+  file_content content = open_disk(box.dir()).d->read(kAccountFile);
   ASSERT_TRUE(content.status.ok());
   EXPECT_EQ(content.bytes.size(), static_cast<size_t>(kLargestFile));
   EXPECT_TRUE(content.bytes.starts_with(kRecords));
@@ -221,6 +235,9 @@ TEST(FileSizeLimit, AFileOfExactlyTheLimitIsRead) {
 // Under a umask that takes the owner's own bits away, the files the program makes are still
 // 0600: the account file made by an opening, rewritten by a deposit, and the administrator's.
 TEST(Umask, FilesTheProgramMakesAre0600AndStayUsable) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
   for (unsigned mask : {0277u, 0777u}) {
     SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << mask);
     sandbox box;

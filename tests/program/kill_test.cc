@@ -118,6 +118,7 @@ constexpr unsigned kSeed = 20240611;
 class KillTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(KillTest, LeavesAFileTheSessionPassedThroughWhole) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: SIGKILL at chosen moments");
   const session& s = the_session();
   const size_t passes = s.states.size() - 1;
 
@@ -235,6 +236,7 @@ two_sessions make_two_sessions() {
 class TwoCopiesKilled : public ::testing::TestWithParam<int> {};
 
 TEST_P(TwoCopiesKilled, LeaveEachCopysPassesOnceAndTheRestWhole) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: SIGKILL at chosen moments");
   static const two_sessions s = make_two_sessions();
   const std::string inputs[2] = {s.depositing, s.withdrawing};
   const std::size_t passes[2] = {s.deposits, s.withdrawals + s.closed.size()};

@@ -3,6 +3,7 @@
 // on a line as the end of the input, and the stored bytes shown back as the same characters.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
 #include <string>
 
 #include "admin/text_answer.h"
@@ -114,3 +115,10 @@ TEST(ConsoleTextShown, EveryCharacterOfThePageComesBackAsTypedAndNoneIsAControl)
 
 }  // namespace
 }  // namespace bank::windows
+#else
+
+TEST(ConsoleText, RunsOnWindowsOnly) {
+  GTEST_SKIP() << "Windows only: the console's UTF-16 answers and code page 936";
+}
+
+#endif

@@ -1,6 +1,9 @@
 // The store's files on Windows: symbolic links and junctions refused as links are on POSIX,
 // the read-only attribute kept, and a rename tried again while a scanner holds the file for a
-// moment.
+// moment. Windows only: each case says so elsewhere.
+#include "store_support.h"
+
+#ifdef _WIN32
 #include <windows.h>
 #include <winioctl.h>
 
@@ -10,9 +13,8 @@
 #include <thread>
 
 #include "platform/file_lock.h"
-#include "store_support.h"
 
-namespace store_test {
+namespace bank::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -52,18 +54,18 @@ TEST_F(StoreTest, SymbolicLinksAreNeitherFollowedNorReplaced) {
       !std::filesystem::is_symlink("account.txt")) {
     GTEST_SKIP() << "no symbolic link can be made here";
   }
-  bank::file_content read = bank::read_whole("account.txt");
+  bank::file_content read = read_whole("account.txt");
   EXPECT_EQ(read.status.what, bank::io_status::cannot_open);
   EXPECT_EQ(read.status.sys_error, ELOOP);
-  EXPECT_EQ(bank::replace_file("account.txt", "new").what, bank::io_status::cannot_open);
-  EXPECT_FALSE(bank::open_regular("account.txt", bank::open_purpose::append).f);
+  EXPECT_EQ(replace_file("account.txt", "new").what, bank::io_status::cannot_open);
+  EXPECT_FALSE(here()->open("account.txt", bank::open_purpose::append).f);
   EXPECT_EQ(read_file("real.txt"), "real");
   EXPECT_TRUE(std::filesystem::is_symlink("account.txt"));
 
   ASSERT_NE(::CreateSymbolicLinkW(L"account.txt.lock", L"real.txt",
                                   SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE),
             0);
-  bank::lock_attempt lock = bank::lock_exclusively("account.txt.lock", {});
+  bank::lock_attempt lock = lock_exclusively("account.txt.lock", {});
   EXPECT_EQ(lock.status.what, bank::io_status::cannot_open);
   EXPECT_EQ(lock.status.sys_error, ELOOP);
   EXPECT_EQ(read_file("real.txt"), "real");
@@ -75,19 +77,19 @@ TEST_F(StoreTest, JunctionsAreRefused) {
   if (!make_junction(L"account.txt.lock", target)) {
     GTEST_SKIP() << "no junction can be made here: error " << ::GetLastError();
   }
-  bank::lock_attempt lock = bank::lock_exclusively("account.txt.lock", {});
+  bank::lock_attempt lock = lock_exclusively("account.txt.lock", {});
   EXPECT_EQ(lock.status.what, bank::io_status::cannot_open);
-  EXPECT_EQ(bank::read_whole("account.txt.lock").status.what, bank::io_status::cannot_open);
+  EXPECT_EQ(read_whole("account.txt.lock").status.what, bank::io_status::cannot_open);
   EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
 }
 
 TEST_F(StoreTest, AReadOnlyFileIsLeftAlone) {
   write_file("account.txt", "before");
   ASSERT_NE(::SetFileAttributesW(L"account.txt", FILE_ATTRIBUTE_READONLY), 0);
-  bank::io_status saved = bank::replace_file("account.txt", "after");
+  bank::io_status saved = replace_file("account.txt", "after");
   EXPECT_EQ(saved.what, bank::io_status::cannot_open);
   EXPECT_EQ(saved.sys_error, EACCES);
-  EXPECT_FALSE(bank::open_regular("account.txt", bank::open_purpose::append).f);
+  EXPECT_FALSE(here()->open("account.txt", bank::open_purpose::append).f);
   EXPECT_EQ(read_file("account.txt"), "before");
   EXPECT_EQ(listing(), std::vector<std::string>{"account.txt"});
   ::SetFileAttributesW(L"account.txt", FILE_ATTRIBUTE_NORMAL);
@@ -104,7 +106,7 @@ TEST_F(StoreTest, ARenameWaitsOutAScannerThatHoldsTheFileForAMoment) {
     std::this_thread::sleep_for(300ms);
     ::CloseHandle(scanner);
   });
-  bank::io_status saved = bank::replace_file("account.txt", "after");
+  bank::io_status saved = replace_file("account.txt", "after");
   auto took = std::chrono::steady_clock::now() - start;
   let_go.join();
   ASSERT_TRUE(saved.ok()) << saved.sys_error;
@@ -114,4 +116,12 @@ TEST_F(StoreTest, ARenameWaitsOutAScannerThatHoldsTheFileForAMoment) {
 }
 
 }  // namespace
-}  // namespace store_test
+}  // namespace bank::testing
+#else
+
+TEST(WindowsFiles, RunOnWindowsOnly) {
+  GTEST_SKIP() << "Windows only: symbolic links and junctions as Windows makes them, the "
+                  "read-only attribute, a scanner's hold on a file";
+}
+
+#endif

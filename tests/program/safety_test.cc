@@ -83,6 +83,7 @@ TEST(SafetyOpening, OfTwoCopiesOpeningOneNumberAtOnceOneIsRefused) {
 // A signal while a step waits for another copy's lock ends the program at once, as at a prompt
 // (a line end, the colour reset), and the step changes nothing.
 TEST(SafetyLockWait, ASignalDuringTheWaitEndsTheProgramWithNothingChanged) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: signals sent to the program");
   if (runs_windows_program()) GTEST_SKIP() << "POSIX only: signals, and a lock held with flock";
   for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
     SCOPED_TRACE(strsignal(sig));
@@ -113,6 +114,7 @@ TEST(SafetyLockWait, ASignalDuringTheWaitEndsTheProgramWithNothingChanged) {
 // of their own (a lock file they may only read included), and a later run as root refuses the
 // administrator's file as another user's, by the rule that stands.
 TEST(SafetyRoot, FilesRootMakesInAUsersFolderAreThatUsers) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: root and another user");
   if (runs_windows_program() || geteuid() != 0) GTEST_SKIP() << "POSIX, as root";
   sandbox box;
   ASSERT_EQ(chown(box.dir().c_str(), kNobody, kNobody), 0);
@@ -144,6 +146,7 @@ TEST(SafetyRoot, FilesRootMakesInAUsersFolderAreThatUsers) {
 // A user's opening never adds to another user's account file, even one the user may write: at
 // its commit, after the five answers, with the lines of a save that failed.
 TEST(SafetyOpening, AnotherUsersFileIsNotAppendedTo) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: another user");
   if (runs_windows_program() || geteuid() != 0) GTEST_SKIP() << "POSIX, as root";
   sandbox box;
   prepare(box);
@@ -172,6 +175,7 @@ std::string core_limit_line(pid_t pid) {
 // With core files allowed by the shell, the program turns them off for itself at start, so that
 // no signal leaves the typed passwords in one.
 TEST(SafetyCore, NoCoreFileHoldsWhatWasTyped) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: core files and signals");
   if (runs_windows_program()) GTEST_SKIP() << "POSIX only: core files";
   struct rlimit before;
   ASSERT_EQ(getrlimit(RLIMIT_CORE, &before), 0);
@@ -277,6 +281,7 @@ TEST(SafetyInput, ATokenOfOneMebibyteIsNoAnswer) {
 // Verifiers made for an older file's clear passwords, before the lock: a signal then ends the
 // program and its workers at once, and the file keeps its clear passwords.
 TEST(SafetySealing, ASignalWhileVerifiersAreMadeEndsTheProgramAndItsWorkers) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: a signal while the workers make verifiers");
   if (runs_windows_program()) GTEST_SKIP() << "POSIX only: signals";
   sandbox box;
   std::string older;
@@ -314,6 +319,8 @@ TEST(SafetySealing, ASignalWhileVerifiersAreMadeEndsTheProgramAndItsWorkers) {
 // upgrade would take it past the limit, so the deposit fails and says so, and the file stays as
 // it was, loadable by every later run.
 TEST(SafetyLimit, AnUpgradeThatWouldPassTheSizeLimitFailsTheChange) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "a file near the 64 MiB limit, the same store code on both: natively only");
   sandbox box;
   std::string older;
   for (int i = 0; i < 200; ++i) {

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "e2e_driver.h"
-#include "store/account_file.h"
+#include "platform/disk.h"
+#include "store/file_names.h"
+#include "store/store.h"
 #include "test_support.h"
 #include "text/money.h"
 #include "text/token.h"
@@ -73,12 +75,9 @@ struct program_view {
 
 inline program_view load_view(const sandbox& box) {
   program_view view;
-  int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (home < 0 || ::chdir(box.dir().c_str()) != 0) std::abort();
-  account_table table;
-  load_result loaded = load_accounts(table);
-  if (::fchdir(home) != 0) std::abort();
-  ::close(home);
+  store accounts(open_disk(box.dir()).d);
+  load_result loaded = accounts.load();
+  const account_table& table = accounts.accounts();
   if (!loaded.status.ok()) view.said = "cannot open the file";
   if (loaded.malformed_record > 0) {
     view.said = "malformed record " + std::to_string(loaded.malformed_record);

@@ -1,0 +1,95 @@
+// The files of one folder as the store reaches them: each opened, read, appended to, replaced,
+// removed or locked by its name inside the folder, through the folder's own handle and never
+// through the process's working folder, so that two disks on two folders never meet. A test
+// may give a disk a watch that fails or holds up a chosen call of the file system.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+#include "platform/file_lock.h"
+
+namespace bank {
+
+// The calls of the file system that a disk makes on the folder's files.
+enum class disk_call { open, read, write, sync, rename };
+
+// Asked before each such call, with the name of the file it is made on (for a sync of the
+// folder itself, "."): a test's hand in the disk.
+class disk_watch {
+ public:
+  virtual ~disk_watch() = default;
+  // 0 lets the call go on; an error number fails it as the system would have, without making
+  // it. It may wait before it answers, to hold the call up.
+  virtual int before(disk_call call, std::string_view name) = 0;
+};
+
+class disk {
+ public:
+  virtual ~disk() = default;
+
+  // Opens the file `name` provided it is a regular file of at most kLargestFile bytes. A
+  // symbolic link is never followed, the open never waits (a FIFO without a writer), and a FIFO,
+  // a device, a folder or a larger file in the file's place is closed again unread and
+  // unwritten. The type is checked on the open descriptor, so nothing can be put in the file's
+  // place between the check and the use. Every file the program keeps is opened by this rule,
+  // and replace checks the file it replaces by it too. A file made by a program run as root in a
+  // folder that belongs to another user gets the folder's owner and group, here and in replace.
+  virtual opened_file open(std::string_view name, open_purpose purpose) = 0;
+
+  // The whole content of the regular file `name` (opened for reading as open does).
+  virtual file_content read(std::string_view name) = 0;
+  // The whole content of the open file `name`, read from its start; one larger than kLargestFile
+  // is refused (cannot_open).
+  virtual file_content read(const file& f, std::string_view name) = 0;
+
+  // Writes `bytes` at the end of the open append file `name` in one write and flushes it to the
+  // disk. On any failure the file is cut back to its old length; a file that would pass
+  // kLargestFile is not written at all (write_failed).
+  virtual io_status append(const file& f, std::string_view name, std::string_view bytes) = 0;
+
+  // Replaces the file `name` with `bytes` so that a crash at any moment leaves the old file or
+  // the new one, whole: a new file in the folder is written, flushed, renamed over the old one,
+  // and the folder is flushed. More bytes than kLargestFile are not written (write_failed). The
+  // new file keeps the old one's mode, owner and group (a new one gets mode 0600 whatever the
+  // umask, and the folder's owner as open says). Left alone (cannot_open): an existing file that
+  // open refuses (a link is never replaced) or that this process may not write, and one that
+  // belongs to another user when this process may not give the new file to that user. The new file
+  // is named by `naming` (temp_naming).
+  virtual io_status replace(std::string_view name, std::string_view bytes, temp_naming naming) = 0;
+
+  // Removes the file `name` where there is one; a link is removed itself, never what it names.
+  virtual void remove(std::string_view name) = 0;
+
+  // Opens (creating it with mode 0600, never following a link) the lock file `name` and waits
+  // for its exclusive lock, however long another copy holds it, as wait_for_lock does with
+  // `on_long_wait` and `hold`.
+  virtual lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait,
+                            signals_held_from_begin* hold = nullptr) = 0;
+
+  // Removes the files whose names begin with one of `prefixes`: what copies killed while saving
+  // left. Call it only under the lock, where no copy can be writing one.
+  virtual void remove_leftovers(std::initializer_list<std::string_view> prefixes) = 0;
+};
+
+// A disk on a folder, and whether the folder could be opened.
+struct opened_disk {
+  io_status status;  // cannot_open, with the system's error number, when it could not
+  // Always there: on a folder that could not be opened, every call fails (cannot_open), as calls
+  // on the files of a folder that is gone do.
+  std::unique_ptr<disk> d;
+};
+
+// The disk of the file system on the folder at `path` ("." for the working folder as it is
+// now: the disk keeps that folder even if the process's working folder changes later). `watch`,
+// when given, is asked before every call and must outlive the disk.
+opened_disk open_disk(const std::string& path, disk_watch* watch = nullptr);
+
+// The name of the new file that replace writes beside `name` under the folder's lock.
+std::string locked_temp_name(std::string_view name);
+
+}  // namespace bank

@@ -1,0 +1,13 @@
+// The names of the files the store keeps in its folder.
+#pragma once
+
+namespace bank {
+
+// The accounts.
+inline constexpr const char* kAccountFile = "account.txt";
+// The administrator's password's verifier.
+inline constexpr const char* kAdminFile = "admin.txt";
+// The lock that lets one copy of the program at a time change the files above.
+inline constexpr const char* kLockFile = "account.txt.lock";
+
+}  // namespace bank

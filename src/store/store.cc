@@ -1,0 +1,256 @@
+// The store's files: reading the account file, the commit's steps under the lock, the opening's
+// census and append, and the administrator's first password.
+#include "store/store.h"
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/file_names.h"
+#include "store/seal_pool.h"
+#include "store/text_verifier.h"
+
+namespace bank {
+
+// A verifier made before the lock for a clear password of the table the login was found in, or for
+// the new password the change sets: making one takes tens of milliseconds, and no other copy should
+// wait that long.
+struct sealed_ahead {
+  text_field number;
+  float value;
+  password sealed;
+};
+
+namespace {
+
+std::optional<std::vector<sealed_ahead>> seal_ahead(const account_table& table,
+                                                    const logged_in& who,
+                                                    const account_change& change,
+                                                    const commit_scope& scope) {
+  std::vector<sealed_ahead> made;
+  for (const account& record : table.records()) {
+    if (std::optional<float> clear = record.pass.clear_value()) {
+      made.push_back({record.number, *clear, record.pass});
+    }
+  }
+  if (change.what == account_change::set_password) {
+    made.push_back(
+        {who.record.number, change.new_password, password::in_clear(change.new_password)});
+  }
+  std::vector<password*> clear;
+  for (sealed_ahead& m : made) clear.push_back(&m.sealed);
+  if (!seal_all(clear, scope.on_sealing)) return std::nullopt;
+  return made;
+}
+
+// The verifier made ahead for this record's clear password, if any.
+const password* made_for(const std::vector<sealed_ahead>& made, const account& record) {
+  std::optional<float> clear = record.pass.clear_value();
+  if (!clear) return nullptr;
+  for (const sealed_ahead& m : made) {
+    if (m.number == record.number.view() && password::in_clear(m.value).same_stored(record.pass)) {
+      return &m.sealed;
+    }
+  }
+  return nullptr;
+}
+
+// Gives the table's clear passwords the verifiers made ahead for them; the save seals the
+// others (a record another copy added meanwhile).
+void use_sealed_ahead(account_table& table, const std::vector<sealed_ahead>& made) {
+  if (made.empty()) return;
+  for (account& record : table.records()) {
+    if (const password* sealed = made_for(made, record)) record.pass = *sealed;
+  }
+}
+
+// The position of the login's record in the file as it stands now: the same number with the
+// same stored password; or, where the login matched a clear password, that number with a
+// verifier that accepts the typed password (another copy sealed it, which changes the stored
+// form and not the password).
+std::optional<int> find_again(const account_table& now, const logged_in& who) {
+  for (int i = 0; i < now.size(); ++i) {
+    if (now[i].number == who.record.number.view() && now[i].pass.same_stored(who.record.pass))
+      return i;
+  }
+  if (!who.record.pass.clear_value()) return std::nullopt;
+  for (int i = 0; i < now.size(); ++i) {
+    // A verifier test under the lock, but only in that rare race.
+    if (now[i].number == who.record.number.view() && now[i].pass.verifier() &&
+        now[i].pass.matches(who.typed)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+commit_result refused(commit_result::kind why, io_status io = {}) {
+  return {why, io, {}};
+}
+
+// No verifier could be made: nothing is written.
+io_status no_verifier() {
+  return io_status::failed(io_status::write_failed, ENOMEM);
+}
+
+// Gives every clear password of the table its verifier; false when one could not be made.
+bool seal_clear_passwords(account_table& table) {
+  std::vector<password*> clear;
+  for (account& record : table.records()) {
+    if (record.pass.clear_value()) clear.push_back(&record.pass);
+  }
+  return seal_all(clear);
+}
+
+// The records of a file open for appending, counted from its start, and whether one holds
+// `number`: the one census, before an opening's prompts and under its lock.
+std::optional<record_census> count_records(disk& files, const file& f,
+                                           std::string_view number = {}) {
+  file_content content = files.read(f, kAccountFile);
+  if (!content.status.ok()) return std::nullopt;
+  return census_of(content.bytes, number);
+}
+
+}  // namespace
+
+store::store(std::unique_ptr<disk> files)
+    : disk_(std::move(files)), lock_(*disk_), credential_(*disk_) {}
+
+load_result store::load() {
+  file_content content = disk_->read(kAccountFile);
+  if (!content.status.ok()) {
+    known_.table.clear();
+    known_.text = {};
+    known_.known = false;
+    return {content.status, 0};
+  }
+  // The bytes known, with nothing after the records: the table is what they load into. (A kept
+  // rest may hold a malformed record, whose number only a load tells.)
+  if (known_.known && known_.table.kept_rest().empty() && content.bytes == known_.text.bytes) {
+    return {};
+  }
+  return take_bytes(std::move(content.bytes));
+}
+
+load_result store::take_bytes(std::string&& bytes) {
+  load_result loaded = load_accounts_from(bytes, known_.table);
+  known_.text.bytes = std::move(bytes);
+  known_.text.starts.clear();
+  known_.known = true;
+  return loaded;
+}
+
+std::optional<record_census> store::census_for_opening() {
+  opened_file opened = disk_->open(kAccountFile, open_purpose::append);
+  // A file that may be appended to but not read cannot be counted, and no other operation could
+  // load what was added to it: it counts as a file that cannot be opened.
+  if (!opened.f) return std::nullopt;
+  return count_records(*disk_, *opened.f);
+}
+
+commit_result store::commit(const logged_in& who, const account_change& change,
+                            const commit_scope& scope) {
+  std::optional<std::vector<sealed_ahead>> made = seal_ahead(known_.table, who, change, scope);
+  if (!made) return refused(commit_result::not_saved, no_verifier());
+
+  // Lock: held until this function returns.
+  lock_attempt lock = lock_.take(scope);
+  if (!lock.lock) return refused(commit_result::not_saved, lock.status);
+  // Read: the file as it stands now.
+  if (io_status read = read_account_file(); !read.ok()) {
+    return refused(commit_result::not_saved, read);
+  }
+  // Check: the account is still the one logged in to, and the change may be made to it.
+  std::optional<int> position = find_again(known_.table, who);
+  if (!position) return refused(commit_result::account_gone);
+  account after = known_.table[*position];
+  commit_result::kind verdict = apply(after, change);
+  if (verdict != commit_result::done) return refused(verdict);
+  // Write.
+  return write_change(*position, after, change.what == account_change::close, *made,
+                      naming_under(*lock.lock));
+}
+
+io_status store::read_account_file() {
+  file_content content = disk_->read(kAccountFile);
+  // A file that is gone holds no account; one that cannot be read cannot be rewritten whole.
+  if (!content.status.ok() && content.status.sys_error != ENOENT) return content.status;
+  if (!known_.known || content.bytes != known_.text.bytes) take_bytes(std::move(content.bytes));
+  return {};
+}
+
+commit_result store::write_change(int position, const account& after, bool removed,
+                                  const std::vector<sealed_ahead>& made, temp_naming naming) {
+  account_table& now = known_.table;
+  const account before = now[position];
+  // Text this store wrote needs only the changed record's text made anew; that of a file another
+  // copy or program wrote, all of it.
+  const std::size_t records = static_cast<std::size_t>(now.size());
+  const bool one_change = known_.text.starts.size() == records + 1;
+  if (removed) {
+    now.remove(position);
+  } else {
+    now[position] = after;
+  }
+  use_sealed_ahead(now, made);
+  std::optional<saved_text> text;
+  if (one_change) {
+    // Every other password is a verifier already: this store wrote them.
+    if (removed || now[position].pass.seal()) {
+      text = text_with_one_change(now, position, removed, known_.text);
+    }
+  } else if (seal_clear_passwords(now)) {
+    text = whole_text(now);
+  }
+  io_status io = text ? disk_->replace(kAccountFile, text->bytes, naming) : no_verifier();
+  if (!io.ok()) {
+    // The file is as it was, and so is the table: loaded again from the bytes read.
+    load_accounts_from(known_.text.bytes, now);
+    return refused(commit_result::not_saved, io);
+  }
+  known_.text = std::move(*text);
+  // A record taken out of a full table leaves room that a load of the new text fills from the
+  // kept rest (a file of more than the capacity): the table is then not what the text loads into.
+  known_.known = !(removed && !now.kept_rest().empty());
+  return {commit_result::done, io, removed ? before : now[position]};
+}
+
+commit_result store::commit_opening(const account& record, const commit_scope& scope) {
+  account written = record;
+  // Sealed before the lock, like every other verifier.
+  if (!written.pass.seal()) return refused(commit_result::not_saved, no_verifier());
+  lock_attempt lock = lock_.take(scope);
+  if (!lock.lock) return refused(commit_result::not_saved, lock.status);
+  opened_file opened = disk_->open(kAccountFile, open_purpose::append);
+  if (!opened.f) return refused(commit_result::not_saved, opened.status);
+  std::optional<record_census> records = count_records(*disk_, *opened.f, written.number.view());
+  if (!records) return refused(commit_result::not_saved, {io_status::cannot_open, errno});
+  if (records->readable >= kCapacity) return refused(commit_result::table_full);
+  if (records->malformed) return refused(commit_result::file_malformed);
+  // As a save never takes another user's file over, an opening adds nothing to one.
+  if (!may_change_as_its_owner(*opened.f)) {
+    return refused(commit_result::not_saved, {io_status::cannot_open, EPERM});
+  }
+  // One number, one account: a second record of a number would be found by no look-up, and its
+  // password would open the first one's money.
+  if (records->number_held) return refused(commit_result::number_in_use);
+  io_status io = disk_->append(*opened.f, kAccountFile, appended_text(written));
+  if (!io.ok()) return refused(commit_result::not_saved, io);
+  return {commit_result::done, io, written};
+}
+
+io_status store::save(account_table& table) {
+  if (!seal_clear_passwords(table)) return no_verifier();
+  return disk_->replace(kAccountFile, whole_text(table).bytes, temp_naming::unique);
+}
+
+credential_saved store::save_credential(std::string_view new_password, const commit_scope& scope) {
+  std::optional<std::string> verifier = make_text_verifier(new_password);
+  if (!verifier) return {credential_saved::no_verifier, {}};
+  lock_attempt lock = lock_.take(scope);
+  if (!lock.lock) return {credential_saved::not_written, lock.status};
+  return credential_.write_first(*verifier, naming_under(*lock.lock));
+}
+
+}  // namespace bank
