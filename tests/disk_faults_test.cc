@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "changing_operations.h"
 #include "platform/disk.h"
 #include "screen_runner.h"
 #include "store/file_names.h"
@@ -18,32 +19,16 @@
 namespace bank::testing {
 namespace {
 
-struct operation {
-  const char* name;
-  std::string input;
-  const char* done;  // the line that says the change was made
-};
-
-void PrintTo(const operation& op, std::ostream* os) {
-  *os << op.name;
-}
-
-const std::string kAdmin = "2\nadmin-pw\n";
-
-const operation kOperations[] = {
-    {"Deposit", "1\n1\n1001 123456\n10\n2\n0\n0\n", "存款成功"},
-    {"Withdrawal", "1\n2\n1001 123456\n10\n2\n0\n0\n", "取款成功"},
-    {"PasswordChange", "1\n4\n1001 123456\n654321\n0\n0\n", "修改密码成功"},
-    {"Opening", kAdmin + "1\nN9\nNine\nID9\n777\n50\n0\n0\n", "添加成功"},
-    {"Closing", kAdmin + "2\n1002 123456\n2\n0\n0\n", "删除账户成功"},
-    {"HolderChange", kAdmin + "3\n1002 123456\nNewName\nNewID\n2\n0\n0\n", "修改账户信息成功"},
-};
-
 std::string original_file() {
   std::string lf;
   for (const char* number : {"1001", "1002", "1003"}) {
-    lf += "\n" + std::string(number) + " holder ID" + number + " " + kVerifier123456 +
-          " 100.000000\n";
+    lf += "\n";
+    lf += number;
+    lf += " holder ID";
+    lf += number;
+    lf += " ";
+    lf += kVerifier123456;
+    lf += " 100.000000\n";
   }
   return in_platform_lines(lf);
 }
@@ -77,15 +62,15 @@ bool says_failed(const std::string& out) {
   return false;
 }
 
-class DiskFault : public ::testing::TestWithParam<operation> {};
+class DiskFault : public ::testing::TestWithParam<changing_operation> {};
 
 TEST_P(DiskFault, EachFailingCallOfTheCommitFailsTheChange) {
-  const operation& op = GetParam();
+  const changing_operation& op = GetParam();
   std::vector<std::string> calls;
   {
     sandbox box;
     box.write_file(kAccountFile, original_file());
-    box.write_file(kAdminFile, admin_file_for("admin-pw"));
+    box.write_file(kAdminFile, admin_file_for(kAdminPassword));
     commit_calls clean;
     run_result r = run_screens(box, op.input, {}, &clean);
     ASSERT_NE(r.out.find(op.done), std::string::npos) << r.out;
@@ -98,7 +83,7 @@ TEST_P(DiskFault, EachFailingCallOfTheCommitFailsTheChange) {
     SCOPED_TRACE(calls[i] + " (call " + std::to_string(i + 1) + ") fails");
     sandbox box;
     box.write_file(kAccountFile, original_file());
-    box.write_file(kAdminFile, admin_file_for("admin-pw"));
+    box.write_file(kAdminFile, admin_file_for(kAdminPassword));
     commit_calls failing(i);
     run_result r = run_screens(box, op.input, {}, &failing);
     ASSERT_EQ(failing.seen.size(), i + 1) << "the commit went on after its failed call";
@@ -116,7 +101,7 @@ TEST_P(DiskFault, EachFailingCallOfTheCommitFailsTheChange) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, DiskFault, ::testing::ValuesIn(kOperations),
+INSTANTIATE_TEST_SUITE_P(Operations, DiskFault, ::testing::ValuesIn(kChangingOperations),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

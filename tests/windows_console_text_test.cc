@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#include <deque>
 #include <string>
 
 #include "admin/text_answer.h"
@@ -79,6 +80,68 @@ TEST(ConsoleTextEnd, ALineInSeveralReadsKeepsItsStartAndItsPairs) {
   EXPECT_EQ(read(text, emoji.substr(0, 1)), "");
   EXPECT_EQ(read(text, emoji.substr(1) + L"\r\n"), "\x1a\r\n");
   EXPECT_EQ(read(text, L"\x1a\r\n"), "END");
+}
+
+// A console that gives the reads of `reads` in turn, then fails; `made` counts the reads made.
+console_reader::unit_read console_of(std::deque<std::wstring> reads, int* made) {
+  return [reads = std::move(reads), made](wchar_t* units, std::size_t size) mutable -> long {
+    ++*made;
+    if (reads.empty()) return -1;
+    std::wstring next = std::move(reads.front());
+    reads.pop_front();
+    if (next.size() > size) return -1;
+    next.copy(units, next.size());
+    return static_cast<long>(next.size());
+  };
+}
+
+// Everything a reader gives, `size` bytes at a time at most, up to its end ("END") or its
+// failure ("FAILED").
+std::string read_all(console_reader& reader, std::size_t size) {
+  std::string got;
+  char buf[8];
+  for (;;) {
+    long n = reader.read(buf, size);
+    if (n <= 0) return got + (n == 0 ? "END" : "FAILED");
+    EXPECT_LE(static_cast<std::size_t>(n), size);
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+TEST(ConsoleReader, GivesOneReadOfTheConsoleOverSeveralReadsAndEndsAtCtrlZ) {
+  int made = 0;
+  // An empty read is one that Ctrl-C broke off: the reader reads again.
+  console_reader reader(console_of({L"\u5f20\u4e09 12\r\n", L"", L"\x1a\r\n"}, &made));
+  EXPECT_EQ(read_all(reader, 3), "\xd5\xc5\xc8\xfd 12\r\nEND");
+  EXPECT_EQ(made, 3);
+  // Once ended, the input stays ended, with no read of the console.
+  char buf[4];
+  EXPECT_EQ(reader.read(buf, sizeof buf), 0);
+  EXPECT_EQ(made, 3);
+}
+
+TEST(ConsoleReader, SaysWhenTheConsoleFails) {
+  int made = 0;
+  console_reader reader(console_of({L"1\r\n"}, &made));
+  EXPECT_EQ(read_all(reader, 8), "1\r\nFAILED");
+}
+
+// Each reader keeps its own state (where its line stands, the bytes not yet given): what one
+// has read never reaches another.
+TEST(ConsoleReader, EachReaderHasItsOwnState) {
+  int made_a = 0;
+  int made_b = 0;
+  console_reader a(console_of({L"abc", L"\x1a\r\n", L"\x1a"}, &made_a));
+  console_reader b(console_of({L"\x1a"}, &made_b));
+  char buf[2];
+  ASSERT_EQ(a.read(buf, 2), 2);
+  EXPECT_EQ(std::string(buf, 2), "ab");
+  // b's Ctrl-Z is first on its line, though a is in the middle of one.
+  EXPECT_EQ(b.read(buf, 2), 0);
+  // a goes on with the rest of its read and its line: there Ctrl-Z is a character.
+  EXPECT_EQ(read_all(a, 2), "c\x1a\r\nEND");
+  EXPECT_EQ(made_a, 3);
+  EXPECT_EQ(made_b, 1);
 }
 
 // The rules on the texts kept count these bytes: a name of nine Chinese characters and a

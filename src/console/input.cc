@@ -1,24 +1,23 @@
 // The token reader behind every prompt.
 #include "console/input.h"
 
-#include "platform/descriptor.h"
 #include "platform/terminal.h"
 #include "text/token.h"
 
 namespace bank {
 
-input_stream::input_stream(int fd) : fd_(fd), from_terminal_(fd == 0 && input_is_terminal()) {}
+input_stream::input_stream(int fd)
+    : reader_(reader_of(fd)), from_terminal_(fd == 0 && input_is_terminal()) {}
 
-input_stream::input_stream(std::string bytes)
-    : fd_(-1), from_terminal_(false), buf_(std::move(bytes)) {}
+input_stream::input_stream(std::string bytes) : from_terminal_(false), buf_(std::move(bytes)) {}
 
 bool input_stream::fill() {
-  if (fd_ < 0) return false;
+  if (!reader_) return false;
   // Drop what has been read, so the buffer holds at most the unread part and one chunk.
   buf_.erase(0, pos_);
   pos_ = 0;
   char chunk[4096];
-  long n = read_some(fd_, chunk, sizeof chunk);
+  long n = reader_->read(chunk, sizeof chunk);
   if (n <= 0) return false;
   buf_.append(chunk, static_cast<std::size_t>(n));
   return true;

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/input_reader.h"
 
 namespace bank {
 
@@ -14,7 +17,7 @@ inline constexpr std::size_t kLongestToken = 4096;
 
 class input_stream {
  public:
-  // Reads from the descriptor as needed.
+  // Reads from the descriptor as needed, through a reader of its own.
   explicit input_stream(int fd);
   // Reads only the given bytes (tests, fuzzing).
   explicit input_stream(std::string bytes);
@@ -39,7 +42,7 @@ class input_stream {
   bool skip_blanks();  // false at the end of the input
   bool fill();         // reads more bytes; false at the end
 
-  int fd_;
+  std::unique_ptr<input_reader> reader_;  // none: the given bytes are all
   bool from_terminal_;
   std::string buf_;
   std::size_t pos_ = 0;

@@ -10,7 +10,9 @@ namespace bank {
 // Writes all of `bytes`; false when the descriptor refuses them.
 bool write_all(int fd, std::string_view bytes);
 
-// One read of up to `size` bytes: the count read, 0 at the end, -1 on an error.
+// One read of up to `size` bytes, as the descriptor gives them: the count read, 0 at the end, -1
+// on an error. (The answers are read through an input_reader, which reads a Windows console in
+// its own way.)
 long read_some(int fd, char* buf, std::size_t size);
 
 // True when the descriptor is a terminal (a console).

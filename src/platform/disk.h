@@ -65,11 +65,11 @@ class disk {
   // Removes the file `name` where there is one; a link is removed itself, never what it names.
   virtual void remove(std::string_view name) = 0;
 
-  // Opens (creating it with mode 0600, never following a link) the lock file `name` and waits
-  // for its exclusive lock, however long another copy holds it, as wait_for_lock does with
-  // `on_long_wait` and `hold`.
-  virtual lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait,
-                            signals_held_from_begin* hold = nullptr) = 0;
+  // Opens the lock file `name` as open does for open_purpose::lock (creating it with mode 0600,
+  // never following a link) and waits for its exclusive lock, however long another copy holds
+  // it, as wait_for_lock does with `on_long_wait` and `hold`. The same on every system.
+  lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait,
+                    signals_held_from_begin* hold = nullptr);
 
   // Removes the files whose names begin with one of `prefixes`: what copies killed while saving
   // left. Call it only under the lock, where no copy can be writing one.

@@ -17,34 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "changing_operations.h"
 #include "e2e_driver.h"
 #include "reliability_support.h"
 
 namespace bank::testing {
 namespace {
-
-struct operation {
-  const char* name;
-  std::string input;
-  const char* done;  // the line that says the change was made
-};
-
-void PrintTo(const operation& op, std::ostream* os) {
-  *os << op.name;
-}
-
-const std::string kAdmin = std::string("2\n") + kAdminPassword + "\n";
-
-const operation kOperations[] = {
-    {"Deposit", "1\n1\n1001 123456\n10\n2\n0\n0\n", "存款成功"},
-    {"Withdrawal", "1\n2\n1001 123456\n10\n2\n0\n0\n", "取款成功"},
-    {"PasswordChange", "1\n4\n1001 123456\n654321\n0\n0\n", "修改密码成功"},
-    // When the file cannot be opened the answers go to the administrator menu, which refuses
-    // each of them as a choice.
-    {"Opening", kAdmin + "1\nN9\nNine\nID9\n777\n50\n0\n0\n", "添加成功"},
-    {"Closing", kAdmin + "2\n1002 123456\n2\n0\n0\n", "删除账户成功"},
-    {"HolderChange", kAdmin + "3\n1002 123456\nNewName\nNewID\n2\n0\n0\n", "修改账户信息成功"},
-};
 
 const std::string& original_file() {
   static const std::string content =
@@ -68,7 +46,7 @@ bool says_failed(const std::string& out) {
 }
 
 // The run failed its change as it should: said so, said nothing of success, left the file.
-void expect_refused(const sandbox& box, const run_result& r, const operation& op) {
+void expect_refused(const sandbox& box, const run_result& r, const changing_operation& op) {
   EXPECT_TRUE(r.exited && r.status == 0) << r.err;
   EXPECT_TRUE(says_failed(r.out)) << r.out;
   EXPECT_EQ(r.out.find(op.done), std::string::npos) << "reported as done";
@@ -78,7 +56,7 @@ void expect_refused(const sandbox& box, const run_result& r, const operation& op
   EXPECT_EQ(leftovers, 0u);
 }
 
-class FileFault : public ::testing::TestWithParam<operation> {};
+class FileFault : public ::testing::TestWithParam<changing_operation> {};
 
 TEST_P(FileFault, AFileSizeLimitFailsTheChange) {
   SKIP_FOR_THE_WINDOWS_PROGRAM(
@@ -177,7 +155,7 @@ struct clean_run {
   std::vector<account> records;
 };
 
-clean_run trace_clean(const operation& op, const sandbox& logs) {
+clean_run trace_clean(const changing_operation& op, const sandbox& logs) {
   clean_run clean;
   sandbox box;
   prepare(box);
@@ -222,7 +200,7 @@ clean_run trace_clean(const operation& op, const sandbox& logs) {
 }
 
 // Runs the operation under strace with one injection; checks that it hit the call meant.
-run_result run_injected(const operation& op, const sandbox& box, const sandbox& logs,
+run_result run_injected(const changing_operation& op, const sandbox& box, const sandbox& logs,
                         const target& t, const std::string& injection) {
   run_options options = traced_options();
   std::string log = logs.path(t.name + std::to_string(t.index));
@@ -244,7 +222,7 @@ run_result run_injected(const operation& op, const sandbox& box, const sandbox& 
 TEST_P(FileFault, EachFailingCallOfTheSaveOrAppendFailsTheChange) {
   SKIP_FOR_THE_WINDOWS_PROGRAM(
       "POSIX only: faults injected with strace, kills and a file-size limit");
-  const operation& op = GetParam();
+  const changing_operation& op = GetParam();
   sandbox logs;  // the logs lie outside the program's folder
   clean_run clean = trace_clean(op, logs);
   if (!clean.traced) GTEST_SKIP() << "strace cannot trace here: " << clean.why;
@@ -285,7 +263,7 @@ std::vector<account> without_new_verifiers(std::vector<account> records) {
 TEST_P(FileFault, AKillBeforeEachCallOfTheSaveOrAppendLeavesTheOldFileOrTheNew) {
   SKIP_FOR_THE_WINDOWS_PROGRAM(
       "POSIX only: faults injected with strace, kills and a file-size limit");
-  const operation& op = GetParam();
+  const changing_operation& op = GetParam();
   sandbox logs;
   clean_run clean = trace_clean(op, logs);
   if (!clean.traced) GTEST_SKIP() << "strace cannot trace here: " << clean.why;
@@ -351,7 +329,7 @@ TEST(CommitUnderALockThatDoesNotHold, NeverPutsAnotherCopysNewFileInPlace) {
   run_options options = traced_options();
   options.wrapper.insert(options.wrapper.end(), {"-o", logs.path("trace"), "-e", "trace=fsync",
                                                  "-e", "inject=fsync:delay_enter=1500000:when=1"});
-  const operation& deposit = kOperations[0];
+  const changing_operation& deposit = kChangingOperations[0];
   run_result r;
   std::thread copy([&] { r = run_bank(box, deposit.input, options); });
   const std::string temp = box.path("account.txt.tmp.locked");
@@ -374,7 +352,7 @@ TEST(CommitUnderALockThatDoesNotHold, NeverPutsAnotherCopysNewFileInPlace) {
   EXPECT_EQ(box.read_file("account.txt.tmp.locked"), "another copy's new file");
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, FileFault, ::testing::ValuesIn(kOperations),
+INSTANTIATE_TEST_SUITE_P(Operations, FileFault, ::testing::ValuesIn(kChangingOperations),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "changing_operations.h"
 #include "e2e_driver.h"
 #include "platform/disk.h"
 #include "store/file_names.h"
@@ -25,8 +26,6 @@ namespace bank::testing {
 // milliseconds, too much for hundreds of records in hundreds of runs.
 inline constexpr const char* kSharedVerifier = kVerifier123456;
 inline constexpr const char* kSharedPassword = "123456";
-
-inline constexpr const char* kAdminPassword = "admin-pw";
 
 // "admin.txt" holding a verifier of kAdminPassword, made once per test process.
 inline const std::string& admin_file() {

@@ -77,6 +77,9 @@ bool single_key(const struct termios& t) {
   return (t.c_lflag & (ICANON | ECHO)) == 0;
 }
 
+const std::string kMainPrompt = "请输入您要选择的操作序号，按回车键确认：";
+const std::string kSubPrompt = "请输入后，按回车键确认：";
+
 class terminal_session {
  public:
   // With `as_job`, the program runs under job_shell; otherwise it leads the terminal's session.
@@ -201,12 +204,38 @@ class terminal_session {
     return false;
   }
 
+  // From the main menu: the depositor menu, the deposit, the login of 1001 with the password
+  // 123456, and `amount`; true once the amount is typed.
+  bool start_deposit(const std::string& amount) {
+    if (!expect(kMainPrompt)) return false;
+    send("1\r");
+    if (!expect(kSubPrompt)) return false;
+    send("1\r");
+    if (!expect("按回车键确认:|")) return false;
+    send("1001 123456\r");
+    if (!expect("请输入要存入的金额")) return false;
+    send(amount + "\r");
+    return true;
+  }
+
+  // After a deposit's result: a key at its wait, no other deposit, a key at the next wait; true
+  // once the depositor menu asks again.
+  bool finish_deposit() {
+    if (!wait_for_key_wait()) return false;
+    send("k");
+    if (!expect("是否继续存款")) return false;
+    send("2\r");
+    if (!wait_for_key_wait()) return false;
+    send("k");
+    return expect(kSubPrompt);
+  }
+
   // Leaves a sub-menu and the main menu: 0, a key at the wait, 0. Gives the wait status.
   int quit_from_sub_menu() {
     send("0\r");
     if (!wait_for_key_wait()) return -1;
     send("k");
-    if (!expect("请输入您要选择的操作序号，按回车键确认：")) return -1;
+    if (!expect(kMainPrompt)) return -1;
     send("0\r");
     return wait_exit();
   }
@@ -238,12 +267,16 @@ class terminal_session {
   size_t consumed_ = 0;
 };
 
-const std::string kMainPrompt = "请输入您要选择的操作序号，按回车键确认：";
-const std::string kSubPrompt = "请输入后，按回车键确认：";
+// Every test here runs the program at a pty and reads its modes with termios.
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_FOR_THE_WINDOWS_PROGRAM(
+        "POSIX only: ptys and termios (the Windows console has its own test)");
+  }
+};
 
-TEST(Terminal, KeyWaitsTakeOneKeyAndLeaveTypedAheadAnswers) {
-  SKIP_FOR_THE_WINDOWS_PROGRAM(
-      "POSIX only: ptys and termios (the Windows console has its own test)");
+TEST_F(Terminal, KeyWaitsTakeOneKeyAndLeaveTypedAheadAnswers) {
   sandbox box;
   terminal_session t(box);
   ASSERT_TRUE(t.expect(kMainPrompt));
@@ -269,9 +302,7 @@ TEST(Terminal, KeyWaitsTakeOneKeyAndLeaveTypedAheadAnswers) {
   EXPECT_TRUE(t.ends_with_colour_reset());
 }
 
-TEST(Terminal, AdministratorPasswordIsNotEchoed) {
-  SKIP_FOR_THE_WINDOWS_PROGRAM(
-      "POSIX only: ptys and termios (the Windows console has its own test)");
+TEST_F(Terminal, AdministratorPasswordIsNotEchoed) {
   sandbox box;
   terminal_session t(box);
   ASSERT_TRUE(t.expect(kMainPrompt));
@@ -284,9 +315,7 @@ TEST(Terminal, AdministratorPasswordIsNotEchoed) {
   EXPECT_TRUE(WIFEXITED(status));
 }
 
-TEST(Terminal, ASignalDuringAKeyWaitPutsTheTerminalBack) {
-  SKIP_FOR_THE_WINDOWS_PROGRAM(
-      "POSIX only: ptys and termios (the Windows console has its own test)");
+TEST_F(Terminal, ASignalDuringAKeyWaitPutsTheTerminalBack) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     sandbox box;
@@ -305,9 +334,7 @@ TEST(Terminal, ASignalDuringAKeyWaitPutsTheTerminalBack) {
 
 // An older file's clear passwords get their verifiers at its first save; while more than ten are
 // made, a line at the terminal counts them, rewritten in place and erased when they are done.
-TEST(Terminal, TheUpgradeOfClearPasswordsShowsItsProgressInPlace) {
-  SKIP_FOR_THE_WINDOWS_PROGRAM(
-      "POSIX only: ptys and termios (the Windows console has its own test)");
+TEST_F(Terminal, TheUpgradeOfClearPasswordsShowsItsProgressInPlace) {
   sandbox box;
   std::string file;
   for (int i = 0; i < 12; ++i) {
@@ -315,14 +342,7 @@ TEST(Terminal, TheUpgradeOfClearPasswordsShowsItsProgressInPlace) {
   }
   box.write_file("account.txt", file);
   terminal_session t(box);
-  ASSERT_TRUE(t.expect(kMainPrompt));
-  t.send("1\r");
-  ASSERT_TRUE(t.expect(kSubPrompt));
-  t.send("1\r");
-  ASSERT_TRUE(t.expect("按回车键确认:|"));
-  t.send("1001 123456\r");
-  ASSERT_TRUE(t.expect("请输入要存入的金额"));
-  t.send("5\r");
+  ASSERT_TRUE(t.start_deposit("5"));
   ASSERT_TRUE(t.expect("存款成功，你目前的账户余额为：15.00"));
   const std::string& out = t.everything();
   std::size_t first = out.find("\r\t正在升级账户文件的密码保护：0/12");
@@ -332,13 +352,7 @@ TEST(Terminal, TheUpgradeOfClearPasswordsShowsItsProgressInPlace) {
   EXPECT_NE(first, std::string::npos);
   EXPECT_NE(last, std::string::npos);
   EXPECT_TRUE(first < last && last < erased && erased < done) << out;
-  ASSERT_TRUE(t.wait_for_key_wait());
-  t.send("k");
-  ASSERT_TRUE(t.expect("是否继续存款"));
-  t.send("2\r");
-  ASSERT_TRUE(t.wait_for_key_wait());
-  t.send("k");
-  ASSERT_TRUE(t.expect(kSubPrompt));
+  ASSERT_TRUE(t.finish_deposit());
   int status = t.quit_from_sub_menu();
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(box.read_file("account.txt")->find("123456.000000"), std::string::npos);
@@ -346,9 +360,7 @@ TEST(Terminal, TheUpgradeOfClearPasswordsShowsItsProgressInPlace) {
 
 // Ctrl-Z while a deposit waits for another copy's lock stops the program, with nothing changed;
 // fg lets it wait on, and it makes the deposit once the lock is free.
-TEST(Terminal, CtrlZDuringALockWaitStopsTheProgram) {
-  SKIP_FOR_THE_WINDOWS_PROGRAM(
-      "POSIX only: ptys and termios (the Windows console has its own test)");
+TEST_F(Terminal, CtrlZDuringALockWaitStopsTheProgram) {
   sandbox box;
   const std::string before = "\n1001 name id " + std::string(kVerifier123456) + " 100.000000\n";
   box.write_file("account.txt", before);
@@ -356,14 +368,7 @@ TEST(Terminal, CtrlZDuringALockWaitStopsTheProgram) {
   ASSERT_GE(lock, 0);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
   terminal_session t(box, true);
-  ASSERT_TRUE(t.expect(kMainPrompt));
-  t.send("1\r");
-  ASSERT_TRUE(t.expect(kSubPrompt));
-  t.send("1\r");
-  ASSERT_TRUE(t.expect("按回车键确认:|"));
-  t.send("1001 123456\r");
-  ASSERT_TRUE(t.expect("请输入要存入的金额"));
-  t.send("10\r");
+  ASSERT_TRUE(t.start_deposit("10"));
   ASSERT_TRUE(t.expect("另一窗口正在保存账户文件，请稍候……"));
   ASSERT_TRUE(t.stop_job());
   EXPECT_EQ(box.read_file("account.txt"), before);
@@ -371,13 +376,7 @@ TEST(Terminal, CtrlZDuringALockWaitStopsTheProgram) {
   flock(lock, LOCK_UN);
   close(lock);
   ASSERT_TRUE(t.expect("存款成功，你目前的账户余额为：110.00"));
-  ASSERT_TRUE(t.wait_for_key_wait());
-  t.send("k");
-  ASSERT_TRUE(t.expect("是否继续存款"));
-  t.send("2\r");
-  ASSERT_TRUE(t.wait_for_key_wait());
-  t.send("k");
-  ASSERT_TRUE(t.expect(kSubPrompt));
+  ASSERT_TRUE(t.finish_deposit());
   int status = t.quit_from_sub_menu();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
@@ -386,9 +385,7 @@ TEST(Terminal, CtrlZDuringALockWaitStopsTheProgram) {
 // as the program leaves it: stopped, the program has given the terminal back (line mode, echo,
 // its colours reset); continued, it takes its own mode and colours again, so the password typed
 // then is not echoed and the key is taken alone.
-TEST(Terminal, AStopGivesTheTerminalBackAndFgTakesItAgain) {
-  SKIP_FOR_THE_WINDOWS_PROGRAM(
-      "POSIX only: ptys and termios (the Windows console has its own test)");
+TEST_F(Terminal, AStopGivesTheTerminalBackAndFgTakesItAgain) {
   const std::string kMainColours = "\x1b[30;103m";
   const struct {
     const char* where;

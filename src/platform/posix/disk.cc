@@ -85,8 +85,6 @@ class system_disk final : public disk {
   io_status append(const file& f, std::string_view name, std::string_view bytes) override;
   io_status replace(std::string_view name, std::string_view bytes, temp_naming naming) override;
   void remove(std::string_view name) override;
-  lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait,
-                    signals_held_from_begin* hold) override;
   void remove_leftovers(std::initializer_list<std::string_view> prefixes) override;
 
  private:
@@ -363,15 +361,6 @@ io_status system_disk::replace(std::string_view name_view, std::string_view byte
   return {};
 }
 
-lock_attempt system_disk::lock(std::string_view name, const std::function<void()>& on_long_wait,
-                               signals_held_from_begin* hold) {
-  // By the rule of every file the program keeps: never through a link, never a FIFO or a
-  // folder in its place, made with exactly mode 0600.
-  opened_file opened = open(name, open_purpose::lock);
-  if (!opened.f) return {opened.status, std::nullopt};
-  return wait_for_lock(std::move(*opened.f), on_long_wait, hold);
-}
-
 void system_disk::remove_leftovers(std::initializer_list<std::string_view> prefixes) {
   // The folder is read through a descriptor of its own, which closedir closes.
   int fd = ::openat(dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -404,10 +393,6 @@ opened_disk open_disk(const std::string& path, disk_watch* watch) {
 #endif
   io_status status = fd < 0 ? failure(io_status::cannot_open) : io_status{};
   return {status, std::make_unique<system_disk>(file(fd), watch)};
-}
-
-std::string locked_temp_name(std::string_view name) {
-  return std::string(name) + ".tmp.locked";
 }
 
 }  // namespace bank

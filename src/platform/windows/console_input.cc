@@ -62,26 +62,27 @@ console_text::converted console_text::bytes_of(std::wstring_view units) {
   return result;
 }
 
-long read_console(HANDLE h, char* buf, std::size_t size) {
-  // Only standard input is read so, by the one thread that reads the answers.
-  static console_text text;
-  static console_text::converted last;  // the bytes of the last read, and whether it ended
-  static std::size_t given = 0;         // how many of them the reader has had
-  while (given == last.bytes.size()) {
-    if (last.ended) return 0;
+console_reader::console_reader(HANDLE h)
+    : read_units_([h](wchar_t* units, std::size_t size) -> long {
+        DWORD count = 0;
+        if (::ReadConsoleW(h, units, static_cast<DWORD>(size), &count, nullptr) == 0) return -1;
+        return static_cast<long>(count);
+      }) {}
+
+long console_reader::read(char* buf, std::size_t size) {
+  while (given_ == last_.bytes.size()) {
+    if (last_.ended) return 0;
     wchar_t units[2048];
-    DWORD count = 0;
-    if (::ReadConsoleW(h, units, sizeof units / sizeof units[0], &count, nullptr) == 0) {
-      return -1;
-    }
+    long count = read_units_(units, sizeof units / sizeof units[0]);
+    if (count < 0) return -1;
     // A read that Ctrl-C or Ctrl-Break broke off gives nothing; the control handler is ending
     // the program meanwhile, and the next read waits for it.
-    last = text.bytes_of({units, count});
-    given = 0;
+    last_ = text_.bytes_of({units, static_cast<std::size_t>(count)});
+    given_ = 0;
   }
-  std::size_t n = std::min(size, last.bytes.size() - given);
-  std::memcpy(buf, last.bytes.data() + given, n);
-  given += n;
+  std::size_t n = std::min(size, last_.bytes.size() - given_);
+  std::memcpy(buf, last_.bytes.data() + given_, n);
+  given_ += n;
   return static_cast<long>(n);
 }
 

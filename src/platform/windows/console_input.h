@@ -7,8 +7,11 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/input_reader.h"
 
 namespace bank::windows {
 
@@ -34,14 +37,32 @@ class console_text {
   converted bytes_of(std::wstring_view units);
 
  private:
-  void add(char32_t character, std::string& out) const;
-
   bool line_start_ = true;
   wchar_t high_half_ = 0;  // a surrogate's first half, waiting for its second
 };
 
-// One read of the console `h` in its line mode, into `buf` as code page 936 bytes: as
-// read_some, the count, 0 at the end of the input, -1 when the console fails.
-long read_console(HANDLE h, char* buf, std::size_t size);
+// The answers typed at a console, as code page 936 bytes, read by read: one read of the console
+// in its line mode gives a whole line, and what the token reader does not take of it at once
+// waits here for its next reads.
+class console_reader final : public input_reader {
+ public:
+  // One read of the console into `units`, of at most `size` of them: the count, or -1 when the
+  // console fails.
+  using unit_read = std::function<long(wchar_t* units, std::size_t size)>;
+
+  // Reads the console `h` with ReadConsoleW.
+  explicit console_reader(HANDLE h);
+  // Reads through `read_units` (tests).
+  explicit console_reader(unit_read read_units) : read_units_(std::move(read_units)) {}
+
+  // As read_some: the count given, 0 at the end of the input, -1 when the console fails.
+  long read(char* buf, std::size_t size) override;
+
+ private:
+  unit_read read_units_;
+  console_text text_;
+  console_text::converted last_;  // the bytes of the last read, and whether it ended
+  std::size_t given_ = 0;         // how many of them the reader has had
+};
 
 }  // namespace bank::windows

@@ -1,7 +1,7 @@
 // Descriptor reads and writes on Windows, through the C runtime's descriptors. Standard output
 // stays in the runtime's text mode, so that every line end it is given reaches a file or a pipe
-// as CR LF, the platform's own; standard input is switched to binary mode at start, and a
-// console is read through its own calls, in UTF-16.
+// as CR LF, the platform's own; standard input is switched to binary mode at start. A console
+// is read for the answers through its own calls, in UTF-16, by the input_reader of its stream.
 #include "platform/descriptor.h"
 
 #include <fcntl.h>
@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <climits>
-
-#include "platform/windows/console_input.h"
 
 namespace bank {
 
@@ -26,12 +24,6 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 long read_some(int fd, char* buf, std::size_t size) {
-  // A console's byte reads give what is typed in its input code page, which loses what that
-  // page lacks (Chinese at code page 437) or, at code page 65001, gives NUL for it on many
-  // Windows 10 builds; its UTF-16 reads lose nothing. A file or a pipe is read as bytes.
-  if (is_terminal(fd)) {
-    return windows::read_console(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), buf, size);
-  }
   unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX / 2));
   return ::_read(fd, buf, chunk);
 }

@@ -210,8 +210,6 @@ class system_disk final : public disk {
   io_status append(const file& f, std::string_view name, std::string_view bytes) override;
   io_status replace(std::string_view name, std::string_view bytes, temp_naming naming) override;
   void remove(std::string_view name) override;
-  lock_attempt lock(std::string_view name, const std::function<void()>& on_long_wait,
-                    signals_held_from_begin* hold) override;
   void remove_leftovers(std::initializer_list<std::string_view> prefixes) override;
 
  private:
@@ -372,15 +370,6 @@ io_status system_disk::replace(std::string_view name, std::string_view bytes, te
   return {};
 }
 
-lock_attempt system_disk::lock(std::string_view name, const std::function<void()>& on_long_wait,
-                               signals_held_from_begin* hold) {
-  // By the rule of every file the program keeps: never through a link, and never a folder or a
-  // device in its place.
-  opened_file opened = open(name, open_purpose::lock);
-  if (!opened.f) return {opened.status, std::nullopt};
-  return wait_for_lock(std::move(*opened.f), on_long_wait, hold);
-}
-
 void system_disk::remove_leftovers(std::initializer_list<std::string_view> prefixes) {
   WIN32_FIND_DATAW found;
   HANDLE search = ::FindFirstFileW((folder_ + L"*").c_str(), &found);
@@ -418,10 +407,6 @@ opened_disk open_disk(const std::string& path, disk_watch* watch) {
   }
   if (!full.ends_with(L'\\')) full += L'\\';
   return {status, std::make_unique<system_disk>(std::move(full), watch)};
-}
-
-std::string locked_temp_name(std::string_view name) {
-  return std::string(name) + ".tmp.locked";
 }
 
 }  // namespace bank
