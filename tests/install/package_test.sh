@@ -38,12 +38,16 @@ doc=usr/share/doc/bank
 
 # Every library the program needs is found in a package that Depends names.
 depends=$(field Depends)
+# (Whole outputs are read before they are searched: a reader that stops early would end the
+# writer with SIGPIPE, which pipefail takes for a failure.)
+libraries=$(ldconfig -p)
 for soname in $(readelf -d "$root/usr/bin/bank" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  library=$(ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64/ { print $NF; exit }')
+  library=$(awk -v s="$soname" '$1 == s && /x86-64/ && !found { print $NF; found = 1 }' \
+    <<<"$libraries")
   [[ -n $library ]] || fail "$soname is not found on this machine"
   # dpkg knows a library by the path its package put it at: the link or the file it names.
-  owner=$({ dpkg -S "$library" "$(realpath "$library")" 2>/dev/null || true; } |
-    head -n 1 | cut -d: -f1)
+  owners=$(dpkg -S "$library" "$(realpath "$library")" 2>/dev/null || true)
+  owner=$(head -n 1 <<<"$owners" | cut -d: -f1)
   [[ -n $owner ]] || fail "no package holds $library"
   [[ ", $depends," == *", $owner "* || ", $depends," == *", $owner,"* ]] ||
     fail "Depends ($depends) does not name $owner, which holds $soname"
@@ -94,8 +98,8 @@ done < <(dpkg-deb -c "$deb")
 gzip -dc "$root/$doc/changelog.gz" >"$box/changelog"
 [[ $(dpkg-parsechangelog -l "$box/changelog" -S Version) == "$version" ]] ||
   fail "the changelog's last entry is not version $version"
-! readelf -S "$root/usr/bin/bank" | grep -q -e '\.symtab' -e '\.comment' ||
-  fail "usr/bin/bank is not stripped"
+sections=$(readelf -S "$root/usr/bin/bank")
+! grep -q -e '\.symtab' -e '\.comment' <<<"$sections" || fail "usr/bin/bank is not stripped"
 
 # One run in an empty folder: the main menu, and status 0 when the input ends.
 mkdir "$box/folder"
