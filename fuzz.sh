@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and the sanitizers, and runs each for a bounded time.
-# Usage: ./fuzz.sh [seconds per target, default 60] [target...]; targets: load input.
+# Usage: ./fuzz.sh [seconds per target, default 60] [target...]; targets: load input journal.
 # Each target starts from its seeds in tests/fuzz/corpus/ and keeps what it learns in
 # fuzz-out/corpus/; a failing input is written to fuzz-out/ and the script fails.
 set -euo pipefail
@@ -9,7 +9,7 @@ source scripts/setup.sh clang libclang-rt-14-dev
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]} > 0)) || targets=(load input)
+((${#targets[@]} > 0)) || targets=(load input journal)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DBANK_FUZZ=ON -DBANK_TESTS=OFF >/dev/null

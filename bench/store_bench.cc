@@ -1,8 +1,10 @@
 // Benchmarks of the account store on a 200-record file, each held against a floor measured in
 // the same run: loading against a plain fscanf loop into the same fields, a commit (lock, load,
-// change, write, rename, unlock) against a bare durable replace of the same bytes (write, fsync,
-// rename, fsync of the folder), the upgrade of an older file's 200 clear passwords against one
-// verifier made alone, and a login with an unknown number against one with a wrong password.
+// change, journal entry, write, rename, unlock) against a bare durable replace of the same bytes
+// (write, fsync, rename, fsync of the folder) plus a bare durable append of the same entry (write,
+// fdatasync), the upgrade of an older file's 200 clear passwords against one verifier made alone,
+// a login with an unknown number against one with a wrong password, and the statement and the
+// check over a journal of a million entries against one pass of the generic hash over its bytes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,12 +22,17 @@
 #include <string>
 #include <vector>
 
+#include <sodium.h>
+
+#include "commands/commands.h"
+#include "console/output.h"
 #include "platform/disk.h"
 #include "platform/processors.h"
 #include "platform/signals.h"
 #include "store/account_file.h"
 #include "store/argon2id.h"
 #include "store/file_names.h"
+#include "store/journal_entry.h"
 #include "store/lookup.h"
 #include "store/store.h"
 
@@ -157,6 +164,25 @@ bool bare_replace_once() {
   return ok;
 }
 
+// The commit's own entry appended the bare durable way to a file beside the journal.
+bool bare_append_once() {
+  static const std::string entry = [] {
+    std::string journal;
+    if (std::FILE* f = std::fopen(bank::kJournalFile, "rb")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        journal.append(buffer, n);
+      std::fclose(f);
+    }
+    std::size_t start =
+        journal.size() < 2 ? std::string::npos : journal.rfind('\n', journal.size() - 2);
+    return journal.substr(start == std::string::npos ? 0 : start + 1);
+  }();
+  static const int fd = ::open("floor.journal", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  return ::write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size()) &&
+         ::fdatasync(fd) == 0;
+}
+
 void commit(benchmark::State& state) {
   for (auto _ : state) {
     if (!commit_once()) state.SkipWithError("the commit failed");
@@ -166,6 +192,12 @@ void commit(benchmark::State& state) {
 void bare_durable_replace(benchmark::State& state) {
   for (auto _ : state) {
     if (!bare_replace_once()) state.SkipWithError("the bare durable replace failed");
+  }
+}
+
+void bare_durable_append(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!bare_append_once()) state.SkipWithError("the bare durable append failed");
   }
 }
 
@@ -180,6 +212,7 @@ BENCHMARK(load)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fscanf_floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(commit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bare_durable_replace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bare_durable_append)->Unit(benchmark::kMicrosecond);
 BENCHMARK(make_verifier)->Unit(benchmark::kMillisecond);
 
 double seconds_of(const std::function<void()>& work) {
@@ -239,9 +272,13 @@ void report_ratios() {
                     }
                     std::fclose(f);
                   }));
-  std::printf("  %-52s %6.2f\n", "commit / bare durable replace (100 rounds):",
+  std::printf("  %-52s %6.2f\n", "commit / (bare durable replace + append) (100 rounds):",
               paired_ratio(
-                  100, 10, [] { commit_once(); }, [] { bare_replace_once(); }));
+                  100, 10, [] { commit_once(); },
+                  [] {
+                    bare_replace_once();
+                    bare_append_once();
+                  }));
 
   // Logins: an unknown number against a wrong password, on a verifier file and on an older one.
   bank::account_table sealed;
@@ -294,6 +331,118 @@ void report_ratios() {
   std::filesystem::rename("sealed.txt", bank::kAccountFile);
 }
 
+// A journal of a million entries in the working folder: the 200 records found, then deposits and
+// withdrawals spread over them, and the account file it yields.
+constexpr int kJournalEntries = 1'000'000;
+constexpr const char* kMillion = "million";
+
+void write_million_entry_journal() {
+  bank::account_table table;
+  for (const bank::account& r : sample().records()) table.push_back(r);
+  std::string out;
+  out.reserve(std::size_t{kJournalEntries} * 200);
+  bank::digest chain;
+  const bank::digest some_file = bank::file_digest("a file");
+  const std::string time = "2026-12-25T13:12:33+08:00";
+  std::vector<std::string> verifiers;
+  for (int n = 1; n <= kJournalEntries; ++n) {
+    bank::journal_entry e;
+    e.sequence = n;
+    e.time = time;
+    e.found_file = some_file;
+    const int i = (n - 1) % bank::kCapacity;
+    bank::account& r = table[i];
+    e.position = i;
+    e.number = r.number.view();
+    std::string verifier(*r.pass.verifier());
+    if (n <= bank::kCapacity) {
+      e.kind = bank::entry_kind::found;
+      e.name = r.name.view();
+      e.idcard = r.idcard.view();
+      e.password = verifier;
+      e.balance = r.balance;
+      if (n == bank::kCapacity) e.written_file = some_file;
+    } else {
+      const bool deposit = (n / bank::kCapacity) % 3 != 2;
+      e.kind = deposit ? bank::entry_kind::deposit : bank::entry_kind::withdrawal;
+      e.amount = bank::money::from_micros(1'250'000);
+      r.balance = deposit ? *r.balance.plus(e.amount) : *r.balance.minus(e.amount);
+      e.balance = r.balance;
+      e.written_file = some_file;
+    }
+    out += bank::format_entry(e, chain);
+    out += '\n';
+    chain = e.chain;
+  }
+  std::FILE* f = std::fopen((std::string(kMillion) + "/" + bank::kJournalFile).c_str(), "w");
+  std::fwrite(out.data(), 1, out.size(), f);
+  std::fclose(f);
+  std::string file = bank::rewrite_form(table);
+  f = std::fopen((std::string(kMillion) + "/" + bank::kAccountFile).c_str(), "w");
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+}
+
+// One pass of the generic hash over the journal's bytes, read as the commands read them.
+void hash_journal_once() {
+  static std::string buffer(1 << 20, '\0');
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+  int fd = ::open((std::string(kMillion) + "/" + bank::kJournalFile).c_str(), O_RDONLY | O_CLOEXEC);
+  for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
+                              static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  unsigned char out[crypto_generichash_BYTES];
+  crypto_generichash_final(&state, out, sizeof out);
+  benchmark::DoNotOptimize(out);
+}
+
+void report_journal_ratios() {
+  std::filesystem::create_directory(kMillion);
+  write_million_entry_journal();
+  std::printf("  journal of %d entries: %.0f MB\n", kJournalEntries,
+              static_cast<double>(
+                  std::filesystem::file_size(std::string(kMillion) + "/" + bank::kJournalFile)) /
+                  1e6);
+  bank::store accounts(bank::open_disk(kMillion).d);
+  const std::string number = number_of(17);
+  int statement_status = 0;
+  int check_status = 0;
+  double statement = paired_ratio(
+      5, 1,
+      [&] {
+        bank::output_stream out(-1);
+        bank::output_stream err(-1);
+        statement_status = bank::print_statement(accounts, number, out, err);
+      },
+      [] { hash_journal_once(); });
+  double check = paired_ratio(
+      5, 1,
+      [&] {
+        bank::output_stream out(-1);
+        bank::output_stream err(-1);
+        check_status = bank::check_journal(accounts, out, err);
+      },
+      [] { hash_journal_once(); });
+  if (statement_status != 0 || check_status != 0) std::printf("  (a command failed)\n");
+  std::printf("  %-52s %6.2f\n", "statement / one hash pass (5 rounds):", statement);
+  std::printf("  %-52s %6.2f\n", "check / one hash pass (5 rounds):", check);
+  std::printf("  one hash pass: %.0f ms, statement: %.0f ms, check: %.0f ms\n",
+              seconds_of(hash_journal_once) * 1000,
+              seconds_of([&] {
+                bank::output_stream out(-1);
+                bank::output_stream err(-1);
+                bank::print_statement(accounts, number, out, err);
+              }) * 1000,
+              seconds_of([&] {
+                bank::output_stream out(-1);
+                bank::output_stream err(-1);
+                bank::check_journal(accounts, out, err);
+              }) * 1000);
+}
+
 // The console report, plain text when the output is not a terminal.
 class plain_reporter : public benchmark::ConsoleReporter {
  public:
@@ -318,10 +467,14 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(pattern);
   if (!bank::init_crypto()) return 1;
   make_sample();
+  // One commit first, so that the journal holds the entry a commit writes, which the bare append
+  // writes too.
+  if (!commit_once()) return 1;
 
   plain_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   report_ratios();
+  report_journal_ratios();
 
   std::filesystem::current_path(home);
   std::filesystem::remove_all(pattern);

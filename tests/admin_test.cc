@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "journal_check.h"
 #include "platform/disk.h"
 #include "screen_runner.h"
 #include "screens.h"
@@ -141,6 +142,7 @@ struct admin_case {
   // holds even when the tests run as root.
   std::optional<unsigned> mode = {};
   std::optional<long> file_size_limit = {};
+  bool first_rename_fails = false;  // the first save fails at its rename
 };
 
 void PrintTo(const admin_case& c, std::ostream* os) {
@@ -174,7 +176,9 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
     }
 #endif
   }
-  run_result r = run_screens(box, kLogIn + c.input, options);
+  first_rename_fails watch;
+  run_result r =
+      run_screens(box, kLogIn + c.input, options, c.first_rename_fails ? &watch : nullptr);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -190,6 +194,7 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
   EXPECT_EQ(box.entries(), names);
   std::optional<std::string> file = box.read_file("account.txt");
   if (!c.after) return;
+  EXPECT_TRUE(journal_agrees_here(box));
   ASSERT_TRUE(file);
   if (c.after->find(kV) == std::string::npos) {
     EXPECT_EQ(*file, in_platform_lines(*c.after));  // byte for byte
@@ -397,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .screen = opening(k1F) + kAskRemove + kWriteFailed + kNotSaved + kPause +
                              kAgainRemove + kAskRemove + kRemoved + kBack,
                    .after = kShort1 + kShort2,
-                   .file_size_limit = static_cast<long>((kShort1 + kShort2).size())}),
+                   .first_rename_fails = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Enquiry and listing: read-only, the first of two equal numbers, two decimals, no password.

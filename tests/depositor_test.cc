@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "journal_check.h"
 #include "screen_runner.h"
 #include "screens.h"
 #include "store/argon2id.h"
@@ -129,6 +130,7 @@ void expect_account_file(const sandbox& box, const std::optional<std::string>& e
     return;
   }
   EXPECT_EQ(box.entries(), std::vector<std::string>{"account.txt"});
+  EXPECT_TRUE(journal_agrees_here(box));
   std::optional<std::string> content = box.read_file("account.txt");
   ASSERT_TRUE(content);
   masked_file got = mask_verifiers(*content);
@@ -360,27 +362,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A failed save is undone in the table too: the next pass's save, which succeeds, holds only its
-// own deposit. The size limit lets a file with a short balance through but not one with a balance
-// of 19 digits.
+// own deposit. The first save fails at its rename, once its new file and its journal entry were
+// written; the journal voids that entry and agrees with the file after.
 TEST(DepositorFailedSave, IsUndoneInTheTable) {
-  ASSERT_TRUE(init_crypto());
-  password sample = password::in_clear(123456);
-  ASSERT_TRUE(sample.seal());
   const std::string before = "\n1001 zhang 110101 123456.000000 100.000000\n";
   const std::string after = "\n1001 zhang 110101 " + kV + " 110.000000\n";
-  long fits = static_cast<long>(after.size() - kV.size() + sample.verifier()->size());
-
-  if (std::optional<std::string> why = needs_posix(size_limit(fits))) GTEST_SKIP() << *why;
   sandbox box;
   box.write_file("account.txt", before);
-  run_result r =
-      run_screens(box, "1\n1\n1001 123456\n9e12\n1\n10\n2\n0\n0\n", size_limit(fits + 8));
+  first_rename_fails watch;
+  run_result r = run_screens(box, "1\n1\n1001 123456\n9e12\n1\n10\n2\n0\n0\n", {}, &watch);
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, session({kDepositHeader + deposit_pass(kWriteFailed + kNotSaved) +
                             deposit_pass(deposited("110.00"))}));
   EXPECT_EQ(r.err, "");
   expect_account_file(box, after, {123456});
+  EXPECT_NE(box.read_file(kJournalFile)->find(" void "), std::string::npos);
 }
 
 // ---- Exact money ----------------------------------------------------------------------------

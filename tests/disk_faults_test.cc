@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "changing_operations.h"
+#include "journal_check.h"
 #include "platform/disk.h"
 #include "screen_runner.h"
 #include "store/file_names.h"
@@ -86,8 +87,19 @@ TEST_P(DiskFault, EachFailingCallOfTheCommitFailsTheChange) {
     box.write_file(kAdminFile, admin_file_for(kAdminPassword));
     commit_calls failing(i);
     run_result r = run_screens(box, op.input, {}, &failing);
-    ASSERT_EQ(failing.seen.size(), i + 1) << "the commit went on after its failed call";
+    // A folder's flush that fails after a rename leaves nothing to undo: the commit goes on.
     const bool after_rename = calls[i] == "sync .";
+    if (!after_rename) {
+      // After the failed call only the journal is opened and written: the void entry of a
+      // change whose entry was written and whose file was not.
+      for (std::size_t k = i + 1; k < failing.seen.size(); ++k) {
+        EXPECT_TRUE(failing.seen[k] == "open account.journal" ||
+                    failing.seen[k] == "write account.journal" ||
+                    failing.seen[k] == "sync account.journal")
+            << "the commit went on after its failed call: " << failing.seen[k];
+      }
+    }
+    EXPECT_TRUE(journal_agrees_here(box));
     if (after_rename) {
       EXPECT_NE(r.out.find(op.done), std::string::npos) << r.out;
       EXPECT_FALSE(says_failed(r.out));

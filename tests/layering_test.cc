@@ -26,7 +26,10 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"login", {"reports", "store", "console", "platform", "text"}},
     {"depositor", {"login", "reports", "store", "console", "platform", "text"}},
     {"admin", {"login", "reports", "store", "console", "platform", "text"}},
-    {"menus", {"depositor", "admin", "login", "reports", "store", "console", "platform", "text"}},
+    {"commands", {"store", "console", "platform", "text"}},
+    {"menus",
+     {"commands", "depositor", "admin", "login", "reports", "store", "console", "platform",
+      "text"}},
 };
 
 // The project's own includes of a file ("module/file.h"), in order.

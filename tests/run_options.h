@@ -20,6 +20,8 @@ struct run_result {
 
 struct run_options {
   int timeout_seconds = 60;
+  // The program's arguments (a command of the journal); none runs the menus.
+  std::vector<std::string> args;
   // Extra settings for the program's environment, "NAME=value".
   std::vector<std::string> env;
   // Limits the size of files the program may write (RLIMIT_FSIZE), when set.

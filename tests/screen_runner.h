@@ -4,6 +4,7 @@
 // another user runs them in a child process of its own, on POSIX only.
 #pragma once
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,21 @@ namespace bank::testing {
 // the others belong to whole runs of the program.
 run_result run_screens(const sandbox& box, std::string_view input, const run_options& options = {},
                        disk_watch* watch = nullptr);
+
+// A watch that fails the first rename of the account file's new file (EIO): a save that fails at
+// its very last step, once its new file and the journal's entry are written. Every file may grow
+// alike, which a file-size limit would not let the journal do.
+class first_rename_fails : public disk_watch {
+ public:
+  int before(disk_call call, std::string_view name) override {
+    if (call != disk_call::rename || !name.starts_with("account.txt.") || failed_) return 0;
+    failed_ = true;
+    return EIO;
+  }
+
+ private:
+  bool failed_ = false;
+};
 
 // Why a case cannot be run here, when it cannot: Windows has no file-size limits and no users
 // to become.

@@ -210,9 +210,11 @@ TEST_F(StoreTest, EveryCommitRemovesTheNewFilesOfAKilledCopy) {
     SCOPED_TRACE(::testing::Message() << "commit " << pass + 1);
     write_file(bank::locked_temp_name("account.txt"), "half a file");
     write_file(bank::locked_temp_name("admin.txt"), "half a verifier");
+    write_file(bank::locked_temp_name("account.journal"), "half a first journal");
     ASSERT_TRUE(
         commit_of(*accounts, "1001", bank::account_change::deposit_of(bank::money::yuan(1))).ok());
-    EXPECT_EQ(listing(), (std::vector<std::string>{"account.txt", "account.txt.lock"}));
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{"account.journal", "account.txt", "account.txt.lock"}));
   }
   EXPECT_EQ(balance_in_file("1001"), "4.000000");
 }

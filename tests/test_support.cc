@@ -71,7 +71,7 @@ std::vector<std::string> sandbox::entries() const {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
     std::string name = entry.path().filename().string();
-    if (name != "account.txt.lock") names.push_back(name);
+    if (name != "account.txt.lock" && name != "account.journal") names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -34,8 +34,9 @@ class sandbox {
   void write_file(std::string_view name, std::string_view content) const;
   std::optional<std::string> read_file(std::string_view name) const;
   bool exists(std::string_view name) const;
-  // The names of the entries of the folder, sorted; the lock file that every change of the
-  // files makes ("account.txt.lock") is left out, so that a list shows what changed.
+  // The names of the entries of the folder, sorted; the lock file and the journal that every
+  // change of the files makes ("account.txt.lock", "account.journal") are left out, so that a
+  // list shows what changed. The journal's own tests read it.
   std::vector<std::string> entries() const;
 
  private:

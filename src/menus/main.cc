@@ -1,5 +1,7 @@
-// The program's entry point: the console on standard input and output, the store on the working
-// folder, then the main menu.
+// The program's entry point: with arguments, the command they name on the store of the working
+// folder; without, the console on standard input and output, the store on the working folder,
+// then the main menu.
+#include "commands/commands.h"
 #include "console/console.h"
 #include "menus/menus.h"
 #include "platform/charset.h"
@@ -11,10 +13,14 @@
 #include "store/argon2id.h"
 #include "store/store.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace bank;
   // Before anything is typed: no core file may hold a password.
   forbid_core_files();
+  if (argc > 1) {
+    store accounts(open_disk(".").d);
+    return run_command_line(argc - 1, argv + 1, accounts);
+  }
   install_signal_handlers(kAnsiReset);
   take_standard_input_as_bytes();
   input_stream in(0);

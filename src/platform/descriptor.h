@@ -23,4 +23,8 @@ bool is_terminal(int fd);
 // start.
 void take_standard_input_as_bytes();
 
+// Makes standard output take its bytes as they are where the platform would translate them
+// (Windows's text mode writes each LF as CR LF), for output that is a file's exact bytes.
+void give_standard_output_as_bytes();
+
 }  // namespace bank

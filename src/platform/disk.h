@@ -4,9 +4,11 @@
 // may give a disk a watch that fails or holds up a chosen call of the file system.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,8 +61,30 @@ class disk {
   // umask, and the folder's owner as open says). Left alone (cannot_open): an existing file that
   // open refuses (a link is never replaced) or that this process may not write, and one that
   // belongs to another user when this process may not give the new file to that user. The new file
-  // is named by `naming` (temp_naming).
-  virtual io_status replace(std::string_view name, std::string_view bytes, temp_naming naming) = 0;
+  // is named by `naming` (temp_naming). `before_rename`, when given, is called once the new file
+  // is written and flushed and every check passed, just before it takes the old one's place: a
+  // journal's entry is written ahead there. When it fails, nothing is replaced and its status is
+  // the result.
+  virtual io_status replace(std::string_view name, std::string_view bytes, temp_naming naming,
+                            const std::function<io_status()>& before_rename = {}) = 0;
+
+  // Writes `bytes` at the end of the open log `name` in one write and flushes its data to the
+  // disk (fdatasync: the bytes and the length that reading them back needs, not the file's
+  // times). On any failure the log is cut back to its old length. A log has no size limit: it is
+  // read as a stream, never whole.
+  virtual io_status append_log(const file& f, std::string_view name, std::string_view bytes) = 0;
+
+  // Reads up to `size` bytes at `offset` of the open file `name`, whatever its position: the
+  // count read, 0 at the end, -1 on an error.
+  virtual long long read_at(const file& f, std::string_view name, long long offset, char* into,
+                            std::size_t size) = 0;
+
+  // The length of the open file; nothing when it cannot be told.
+  virtual std::optional<long long> size_of(const file& f) = 0;
+
+  // Cuts the open file `name` to `size` bytes and flushes that to the disk; false when it could
+  // not.
+  virtual bool cut(const file& f, std::string_view name, long long size) = 0;
 
   // Removes the file `name` where there is one; a link is removed itself, never what it names.
   virtual void remove(std::string_view name) = 0;

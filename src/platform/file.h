@@ -52,11 +52,15 @@ inline bool would_pass_largest_file(long long old_size, std::size_t added) {
 
 // What a file is opened for.
 enum class open_purpose {
-  read,    // reading
-  append,  // reading and appending, created with exactly mode 0600 (whatever the umask) when
-           // missing; a file that may be appended to but not read is opened for appending alone
-  lock,    // reading and writing (reading alone where it may not be written: a lock needs no
-           // write), created with exactly mode 0600 when missing: a lock file
+  read,      // reading
+  append,    // reading and appending, created with exactly mode 0600 (whatever the umask) when
+             // missing; a file that may be appended to but not read is opened for appending alone
+  lock,      // reading and writing (reading alone where it may not be written: a lock needs no
+             // write), created with exactly mode 0600 when missing: a lock file
+  log,       // reading and appending, created with exactly mode 0600 when missing, and of any
+             // size: a journal, which is read as a stream and never whole
+  read_log,  // reading a log, of any size
+  existing_log,  // reading and appending a log that exists, of any size; never made
 };
 
 // An open regular file, or why there is none.

@@ -2,6 +2,8 @@
 // them, and the text of a rewrite from a table and of one record appended.
 #include "store/account_file.h"
 
+#include "store/journal_entry.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -105,8 +107,8 @@ record_census census_of(std::string_view bytes, std::string_view number) {
 namespace {
 
 // The full-rewrite form of one record: a line end, the five fields separated by single
-// spaces, a line end. The record's password is a verifier by now. Line ends are the platform's.
-void put_full(std::string& out, const account& r) {
+// spaces, a line end. The record's password is written as `pass`. Line ends are the platform's.
+void put_full(std::string& out, const account& r, std::string_view pass) {
   out += text_line_end();
   out += r.number.view();
   out += ' ';
@@ -114,10 +116,15 @@ void put_full(std::string& out, const account& r) {
   out += ' ';
   out += r.idcard.view();
   out += ' ';
-  out += *r.pass.verifier();
+  out += pass;
   out += ' ';
   out += six_decimals(r.balance).view();
   out += text_line_end();
+}
+
+// The same for a record whose password is a verifier by now.
+void put_full(std::string& out, const account& r) {
+  put_full(out, r, *r.pass.verifier());
 }
 
 // The append form: one field per line, each after a tab, so that the record stands apart also
@@ -174,6 +181,19 @@ saved_text text_with_one_change(const account_table& table, int position, bool r
   }
   if (removed) text.starts.erase(text.starts.begin() + position);
   return text;
+}
+
+std::string rewrite_form(const account_table& table) {
+  std::string out;
+  for (const account& record : table.records()) {
+    if (record.pass.verifier()) {
+      put_full(out, record);
+    } else {
+      put_full(out, record, password_token(record.pass));
+    }
+  }
+  out += table.kept_rest();
+  return out;
 }
 
 std::string appended_text(const account& record) {

@@ -39,6 +39,10 @@ saved_text whole_text(const account_table& table);
 saved_text text_with_one_change(const account_table& table, int position, bool removed,
                                 const saved_text& written);
 
+// The full-rewrite form of the table's records, then its kept rest: what a save writes, but with
+// a clear password written as its decimal number (a save gives it a verifier first).
+std::string rewrite_form(const account_table& table);
+
 // The append form of one record, whose password is a verifier.
 std::string appended_text(const account& record);
 

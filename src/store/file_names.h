@@ -9,5 +9,7 @@ inline constexpr const char* kAccountFile = "account.txt";
 inline constexpr const char* kAdminFile = "admin.txt";
 // The lock that lets one copy of the program at a time change the files above.
 inline constexpr const char* kLockFile = "account.txt.lock";
+// Every change of the accounts, one entry each, written before the account file.
+inline constexpr const char* kJournalFile = "account.journal";
 
 }  // namespace bank

@@ -12,11 +12,12 @@ namespace bank {
 void folder_lock::remove_killed_copies_files() {
   if (!swept_) {
     swept_ = true;
-    disk_.remove_leftovers({"account.txt.tmp.", "admin.txt.tmp."});
+    disk_.remove_leftovers({"account.txt.tmp.", "admin.txt.tmp.", "account.journal.tmp."});
     return;
   }
   disk_.remove(locked_temp_name(kAccountFile));
   disk_.remove(locked_temp_name(kAdminFile));
+  disk_.remove(locked_temp_name(kJournalFile));
 }
 
 lock_attempt folder_lock::take(const commit_scope& scope) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/file_names.h"
+#include "store/journal_step.h"
 #include "store/seal_pool.h"
 #include "store/text_verifier.h"
 
@@ -112,6 +113,37 @@ std::optional<record_census> count_records(disk& files, const file& f,
   return census_of(content.bytes, number);
 }
 
+// The journal's entries of a change: the verifiers the save makes for clear passwords of the file
+// as found (at `clear`, its positions that held one), then the change itself, at `position` of
+// the file as found. `now` is the table as it is to be saved; `before` the record as found and
+// `after` as changed.
+void journal_change(journal_step& journal, const std::vector<int>& clear, int position,
+                    const account_change& change, const account_table& now, const account& before,
+                    const account& after) {
+  const bool removed = change.what == account_change::close;
+  for (int i : clear) {
+    if (i == position && (removed || change.what == account_change::set_password)) continue;
+    journal.add_seal(i, now[removed && i > position ? i - 1 : i]);
+  }
+  switch (change.what) {
+    case account_change::deposit:
+      journal.add_change(entry_kind::deposit, position, after, change.amount);
+      break;
+    case account_change::withdraw:
+      journal.add_change(entry_kind::withdrawal, position, after, change.amount);
+      break;
+    case account_change::set_password:
+      journal.add_change(entry_kind::password_change, position, now[position]);
+      break;
+    case account_change::set_holder:
+      journal.add_change(entry_kind::holder_change, position, after);
+      break;
+    case account_change::close:
+      journal.add_change(entry_kind::closing, position, before);
+      break;
+  }
+}
+
 }  // namespace
 
 store::store(std::unique_ptr<disk> files)
@@ -122,6 +154,7 @@ load_result store::load() {
   if (!content.status.ok()) {
     known_.table.clear();
     known_.text = {};
+    known_.text_digest.reset();
     known_.known = false;
     return {content.status, 0};
   }
@@ -137,6 +170,7 @@ load_result store::take_bytes(std::string&& bytes) {
   load_result loaded = load_accounts_from(bytes, known_.table);
   known_.text.bytes = std::move(bytes);
   known_.text.starts.clear();
+  known_.text_digest.reset();
   known_.known = true;
   return loaded;
 }
@@ -167,9 +201,8 @@ commit_result store::commit(const logged_in& who, const account_change& change,
   account after = known_.table[*position];
   commit_result::kind verdict = apply(after, change);
   if (verdict != commit_result::done) return refused(verdict);
-  // Write.
-  return write_change(*position, after, change.what == account_change::close, *made,
-                      naming_under(*lock.lock));
+  // Write: the journal's entries first, then the file.
+  return write_change(*position, after, change, *made, naming_under(*lock.lock));
 }
 
 io_status store::read_account_file() {
@@ -180,10 +213,20 @@ io_status store::read_account_file() {
   return {};
 }
 
-commit_result store::write_change(int position, const account& after, bool removed,
+commit_result store::write_change(int position, const account& after, const account_change& change,
                                   const std::vector<sealed_ahead>& made, temp_naming naming) {
+  const bool removed = change.what == account_change::close;
   account_table& now = known_.table;
   const account before = now[position];
+  // The journal, read before anything changes, and what it lacks of the file as found.
+  io_status journal_failed;
+  std::optional<journal_step> journal =
+      journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming, journal_failed);
+  if (!journal) return refused(commit_result::not_saved, journal_failed);
+  std::vector<int> clear;
+  for (int i = 0; i < now.size(); ++i) {
+    if (now[i].pass.clear_value()) clear.push_back(i);
+  }
   // Text this store wrote needs only the changed record's text made anew; that of a file another
   // copy or program wrote, all of it.
   const std::size_t records = static_cast<std::size_t>(now.size());
@@ -194,22 +237,34 @@ commit_result store::write_change(int position, const account& after, bool remov
     now[position] = after;
   }
   use_sealed_ahead(now, made);
+  // Every verifier the save writes is journaled, so each is made here, one for a record another
+  // program added in the clear meanwhile too; a file this store wrote holds no other.
   std::optional<saved_text> text;
-  if (one_change) {
-    // Every other password is a verifier already: this store wrote them.
-    if (removed || now[position].pass.seal()) {
-      text = text_with_one_change(now, position, removed, known_.text);
-    }
-  } else if (seal_clear_passwords(now)) {
-    text = whole_text(now);
+  if (seal_clear_passwords(now)) {
+    text = one_change ? text_with_one_change(now, position, removed, known_.text) : whole_text(now);
   }
-  io_status io = text ? disk_->replace(kAccountFile, text->bytes, naming) : no_verifier();
+  io_status io = no_verifier();
+  bool journaled = false;
+  digest written;
+  if (text) {
+    journal_change(*journal, clear, position, change, now, before, after);
+    // The entries go to the disk once every check of the replace has passed, just before the new
+    // file takes the old one's place.
+    written = file_digest(text->bytes);
+    io = disk_->replace(kAccountFile, text->bytes, naming, [&] {
+      io_status ahead = journal->write_ahead(written);
+      journaled = ahead.ok();
+      return ahead;
+    });
+  }
   if (!io.ok()) {
+    if (journaled) journal->change_not_made();
     // The file is as it was, and so is the table: loaded again from the bytes read.
     load_accounts_from(known_.text.bytes, now);
     return refused(commit_result::not_saved, io);
   }
   known_.text = std::move(*text);
+  known_.text_digest = written;
   // A record taken out of a full table leaves room that a load of the new text fills from the
   // kept rest (a file of more than the capacity): the table is then not what the text loads into.
   known_.known = !(removed && !now.kept_rest().empty());
@@ -224,19 +279,33 @@ commit_result store::commit_opening(const account& record, const commit_scope& s
   if (!lock.lock) return refused(commit_result::not_saved, lock.status);
   opened_file opened = disk_->open(kAccountFile, open_purpose::append);
   if (!opened.f) return refused(commit_result::not_saved, opened.status);
-  std::optional<record_census> records = count_records(*disk_, *opened.f, written.number.view());
-  if (!records) return refused(commit_result::not_saved, {io_status::cannot_open, errno});
-  if (records->readable >= kCapacity) return refused(commit_result::table_full);
-  if (records->malformed) return refused(commit_result::file_malformed);
+  file_content found = disk_->read(*opened.f, kAccountFile);
+  if (!found.status.ok()) return refused(commit_result::not_saved, found.status);
+  record_census records = census_of(found.bytes, written.number.view());
+  if (records.readable >= kCapacity) return refused(commit_result::table_full);
+  if (records.malformed) return refused(commit_result::file_malformed);
   // As a save never takes another user's file over, an opening adds nothing to one.
   if (!may_change_as_its_owner(*opened.f)) {
     return refused(commit_result::not_saved, {io_status::cannot_open, EPERM});
   }
   // One number, one account: a second record of a number would be found by no look-up, and its
   // password would open the first one's money.
-  if (records->number_held) return refused(commit_result::number_in_use);
-  io_status io = disk_->append(*opened.f, kAccountFile, appended_text(written));
+  if (records.number_held) return refused(commit_result::number_in_use);
+
+  // The journal's entries go to the disk before the record is appended.
+  io_status journal_failed;
+  std::optional<journal_step> journal = journal_step::begin(
+      *disk_, found.bytes, std::nullopt, naming_under(*lock.lock), journal_failed);
+  if (!journal) return refused(commit_result::not_saved, journal_failed);
+  journal->add_change(entry_kind::opening, records.readable, written);
+  const std::string appended = appended_text(written);
+  io_status io = journal->write_ahead(file_digest(found.bytes + appended));
   if (!io.ok()) return refused(commit_result::not_saved, io);
+  io = disk_->append(*opened.f, kAccountFile, appended);
+  if (!io.ok()) {
+    journal->change_not_made();
+    return refused(commit_result::not_saved, io);
+  }
   return {commit_result::done, io, written};
 }
 

@@ -18,6 +18,7 @@
 #include "store/commit_scope.h"
 #include "store/credential.h"
 #include "store/folder_lock.h"
+#include "store/journal_moment.h"
 #include "store/lookup.h"
 
 namespace bank {
@@ -62,6 +63,10 @@ class store {
   // benchmarks). When it fails, the old file is as it was.
   io_status save(account_table& table);
 
+  // The account file and the journal at one moment, under the lock only while they are read,
+  // for the commands that read the journal.
+  journal_moment read_journal_moment() { return bank::read_journal_moment(*disk_); }
+
   // The administrator's credential as its file holds it now.
   credential load_credential() const { return credential_.load(); }
 
@@ -79,7 +84,8 @@ class store {
     // Where its records begin only when this store wrote it: a save seals every password, so
     // that such a table holds no clear password for the commit to seal.
     saved_text text;
-    bool known = false;  // the table is what text.bytes load into
+    bool known = false;                 // the table is what text.bytes load into
+    std::optional<digest> text_digest;  // of text.bytes, once this store has written them
   };
 
   // Takes the bytes read as the known file, loading them.
@@ -88,7 +94,7 @@ class store {
   // ones known), and the changed record written (taken out when `removed`). Verifiers made ahead
   // for the table's clear passwords are in `made`.
   io_status read_account_file();
-  commit_result write_change(int position, const account& after, bool removed,
+  commit_result write_change(int position, const account& after, const account_change& change,
                              const std::vector<sealed_ahead>& made, temp_naming naming);
 
   std::unique_ptr<disk> disk_;

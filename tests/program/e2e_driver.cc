@@ -141,13 +141,15 @@ run_result run_bank(const sandbox& box, std::string_view input, const run_option
       std::vector<char*> argv;
       for (const std::string& word : wrapper) argv.push_back(strdup(word.c_str()));
       argv.push_back(strdup(bank_binary()));
+      for (const std::string& arg : options.args) argv.push_back(strdup(arg.c_str()));
       argv.push_back(nullptr);
       execvp(argv[0], argv.data());
       _exit(127);
     }
-    char name[] = "bank";
-    char* argv[] = {name, nullptr};
-    fexecve(program, argv, environ);
+    std::vector<char*> argv = {strdup("bank")};
+    for (const std::string& arg : options.args) argv.push_back(strdup(arg.c_str()));
+    argv.push_back(nullptr);
+    fexecve(program, argv.data(), environ);
     _exit(127);
   }
   close(in_fd);

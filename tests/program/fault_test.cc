@@ -19,6 +19,7 @@
 
 #include "changing_operations.h"
 #include "e2e_driver.h"
+#include "journal_support.h"
 #include "reliability_support.h"
 
 namespace bank::testing {
@@ -32,9 +33,12 @@ const std::string& original_file() {
   return content;
 }
 
+// The folder as earlier changes left it: the account file, the administrator's, and a journal
+// that says the file.
 void prepare(const sandbox& box) {
   box.write_file(kAccountFile, original_file());
   box.write_file("admin.txt", admin_file());
+  start_journal(box);
 }
 
 bool says_failed(const std::string& out) {
@@ -43,6 +47,15 @@ bool says_failed(const std::string& out) {
     if (out.find(line) != std::string::npos) return true;
   }
   return false;
+}
+
+// The journal says the file as it stands, and the account's statement shows the change exactly
+// when it was made.
+void expect_journaled(const sandbox& box, const changing_operation& op, bool made) {
+  EXPECT_TRUE(journal_agrees(box));
+  run_result statement = run_command(box, {"statement", op.number});
+  EXPECT_EQ(statement.out.find(std::string("  ") + op.kind + "  ") != std::string::npos, made)
+      << statement.out;
 }
 
 // The run failed its change as it should: said so, said nothing of success, left the file.
@@ -54,6 +67,7 @@ void expect_refused(const sandbox& box, const run_result& r, const changing_oper
   size_t leftovers = 0;
   EXPECT_TRUE(only_program_files(box, &leftovers));
   EXPECT_EQ(leftovers, 0u);
+  expect_journaled(box, op, false);
 }
 
 class FileFault : public ::testing::TestWithParam<changing_operation> {};
@@ -115,8 +129,10 @@ std::vector<traced_call> read_trace(const std::string& path, const std::string& 
   return calls;
 }
 
+// The account file, its new file and the journal, whose entry is written ahead of the file.
 bool on_account_file(const traced_call& c) {
-  return c.signature.find("account.txt") != std::string::npos;
+  return c.signature.find("account.txt") != std::string::npos ||
+         c.signature.find("account.journal") != std::string::npos;
 }
 
 const char* error_for(const std::string& name, const std::string& signature) {
@@ -245,6 +261,7 @@ TEST_P(FileFault, EachFailingCallOfTheSaveOrAppendFailsTheChange) {
       EXPECT_FALSE(says_failed(r.out));
       EXPECT_NE(box.read_file(kAccountFile), original_file());
       EXPECT_TRUE(loads_whole(load_view(box)));
+      expect_journaled(box, op, true);
     }
   }
 }
@@ -281,6 +298,8 @@ TEST_P(FileFault, AKillBeforeEachCallOfTheSaveOrAppendLeavesTheOldFileOrTheNew) 
     } else {
       EXPECT_EQ(box.read_file(kAccountFile), original_file());
     }
+    // At once, with no other run in between: a commit cut short is no fault.
+    expect_journaled(box, op, t.committed);
   }
 }
 

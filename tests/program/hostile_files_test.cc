@@ -14,9 +14,11 @@
 #include <filesystem>
 
 #include "e2e_driver.h"
+#include "journal_support.h"
 #include "platform/disk.h"
 #include "reliability_support.h"
 #include "screens.h"
+#include "store/journal_file.h"
 #include "store/store.h"
 
 namespace bank::testing {
@@ -216,6 +218,46 @@ TEST_P(HostileFile, AsTheLockFileEveryChangeFailsAndSaysSo) {
   EXPECT_EQ(snapshot(f.elsewhere.dir()), f.elsewhere_before);
 }
 
+// In the journal's place every change fails and says so, and the commands cannot read it; the
+// account file stays as it was. Only a regular file is a journal, of any size, since it is read
+// as a stream: the sparse file just past 64 MiB is read, its lines that are no entries found by
+// the check, and its zeros that end no line, as a crash in mid-append can leave, cut off by the
+// change, which goes through. One whose end is longer than any commit writes (the 100 GB one) is
+// refused unread.
+TEST_P(HostileFile, AsTheJournalEveryChangeFailsAndSaysSo) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
+  hostile_folders f;
+  f.box.write_file(kAccountFile, kRecords);
+  if (!f.make(GetParam(), {kJournalFile})) GTEST_SKIP() << "cannot be made here";
+  struct stat st;
+  ASSERT_EQ(::lstat(f.box.path(kJournalFile).c_str(), &st), 0);
+  const bool a_journal = S_ISREG(st.st_mode) && st.st_size < kLongestTail;
+  run_options options;
+  options.timeout_seconds = 20;
+  run_result r = run_bank(f.box, "1\n1\n1001 123456\n5\n2\n0\n0\n", options);
+  EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+  EXPECT_EQ(snapshot(f.elsewhere.dir()), f.elsewhere_before);
+  if (a_journal) {
+    EXPECT_NE(r.out.find("存款成功"), std::string::npos) << r.out;
+    run_result check = run_command(f.box, {"check"});
+    EXPECT_EQ(check.status, 1) << check.out << check.err;
+    EXPECT_NE(check.out.find("交易日志第1条记录已被改动。"), std::string::npos) << check.out;
+    return;
+  }
+  EXPECT_NE(r.out.find(kCannotSave + kNotSaved), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("存款成功"), std::string::npos);
+  f.expect_unchanged();
+  for (std::vector<std::string> command :
+       {std::vector<std::string>{"check"}, {"statement", "1001"}, {"rebuild"}}) {
+    run_result c = run_command(f.box, command);
+    EXPECT_TRUE(c.exited && c.status == 2) << command[0] << ": " << c.out << c.err;
+    EXPECT_EQ(c.err, "交易日志无法读取。\n") << command[0];
+  }
+  f.expect_unchanged();
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, HostileFile, ::testing::ValuesIn(kHostileFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -233,7 +275,8 @@ TEST(FileSizeLimit, AFileOfExactlyTheLimitIsRead) {
 }
 
 // Under a umask that takes the owner's own bits away, the files the program makes are still
-// 0600: the account file made by an opening, rewritten by a deposit, and the administrator's.
+// 0600: the account file made by an opening, rewritten by a deposit, the administrator's and
+// the journal.
 TEST(Umask, FilesTheProgramMakesAre0600AndStayUsable) {
   SKIP_FOR_THE_WINDOWS_PROGRAM(
       "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
@@ -256,7 +299,7 @@ TEST(Umask, FilesTheProgramMakesAre0600AndStayUsable) {
       EXPECT_NE(r.out.find(done), std::string::npos) << done;
     }
     EXPECT_EQ(r.out.find("失败"), std::string::npos);
-    for (const char* name : {kAccountFile, kAdminFile}) {
+    for (const char* name : {kAccountFile, kAdminFile, kJournalFile}) {
       struct stat st;
       ASSERT_EQ(::stat(box.path(name).c_str(), &st), 0) << name;
       EXPECT_EQ(st.st_mode & 07777, 0600u) << name;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e_driver.h"
+#include "journal_support.h"
 #include "reliability_support.h"
 
 namespace bank::testing {
@@ -100,9 +101,12 @@ const session& the_session() {
   return s;
 }
 
-void prepare(const sandbox& box) {
+// The folder before the session; `journaled` gives it a journal too, as earlier changes would
+// have left it (without one, the session's first commit makes it).
+void prepare(const sandbox& box, bool journaled = true) {
   box.write_file(kAccountFile, saved_form(the_session().states.front()));
   box.write_file("admin.txt", admin_file());
+  if (journaled) start_journal(box);
 }
 
 size_t passes_reported(const std::string& out) {
@@ -144,7 +148,7 @@ TEST_P(KillTest, LeavesAFileTheSessionPassedThroughWhole) {
   size_t leftovers = 0;
   for (int kill = 0; kill < kKillsPerShard; ++kill) {
     sandbox box;
-    prepare(box);
+    prepare(box, GetParam() % 2 == 0);
     run_options options;
     options.kill_after = std::chrono::microseconds(
         static_cast<long long>(moment(random) * static_cast<double>(full.count())));
@@ -164,6 +168,10 @@ TEST_P(KillTest, LeavesAFileTheSessionPassedThroughWhole) {
     ASSERT_TRUE(before || after) << reported << " passes reported; the file holds "
                                  << view.records.size() << " accounts";
     if (after) ++mid_pass;
+    // At once, with no other run between: the journal says the file, and holds the reported
+    // changes, or the one more that the file holds.
+    ASSERT_TRUE(journal_agrees(box));
+    EXPECT_EQ(standing_changes(box), after ? reported + 1 : reported);
   }
   std::cout << "[ kills    ] " << kKillsPerShard << " kills of a " << full.count() / 1000
             << " ms session: " << mid_pass << " between a save and its message, " << leftovers
@@ -291,6 +299,10 @@ TEST_P(TwoCopiesKilled, LeaveEachCopysPassesOnceAndTheRestWhole) {
       }
     }
     ASSERT_TRUE(matched) << reported[0] << " and " << reported[1] << " passes reported";
+    ASSERT_TRUE(journal_agrees(box));
+    std::size_t standing = standing_changes(box);
+    EXPECT_GE(standing, reported[0] + reported[1]);
+    EXPECT_LE(standing, reported[0] + reported[1] + 2);
   }
 }
 

@@ -117,11 +117,13 @@ inline size_t count_of(std::string_view text, std::string_view part) {
 }
 
 // The folder holds the program's two files and, at most, temporary files of saves that never
-// finished: "account.txt.tmp.*" and "admin.txt.tmp.*", which no run reads.
+// finished: "account.txt.tmp.*", "admin.txt.tmp.*" and a first journal's "account.journal.tmp.*",
+// which no run reads.
 inline ::testing::AssertionResult only_program_files(const sandbox& box, size_t* leftovers) {
   for (const std::string& name : box.entries()) {
     if (name == kAccountFile || name == "admin.txt") continue;
-    if (name.starts_with("account.txt.tmp.") || name.starts_with("admin.txt.tmp.")) {
+    if (name.starts_with("account.txt.tmp.") || name.starts_with("admin.txt.tmp.") ||
+        name.starts_with("account.journal.tmp.")) {
       if (leftovers != nullptr) ++*leftovers;
       continue;
     }

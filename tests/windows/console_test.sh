@@ -252,8 +252,9 @@ status=$(exit_status)
 cmp -s "$box/before" "$box/account.txt" || fail "the file changed after Ctrl-C during the wait"
 end_holder
 cmp -s "$box/before" "$box/account.txt" || fail "the file changed once the lock was let go"
-leftovers=$(cd "$box" && ls | grep -v -x -e account.txt -e account.txt.lock -e admin.txt \
-  -e before -e expected || true)
+# The journal is the earlier opening's.
+leftovers=$(cd "$box" && ls | grep -v -x -e account.txt -e account.txt.lock -e account.journal \
+  -e admin.txt -e before -e expected || true)
 [[ -z $leftovers ]] || fail "files left behind: $leftovers"
 echo "ok ($mode): Ctrl-C while a deposit waits for another process's lock ends it, nothing changed"
 

@@ -34,4 +34,8 @@ void take_standard_input_as_bytes() {
   // POSIX descriptors never translate.
 }
 
+void give_standard_output_as_bytes() {
+  // POSIX descriptors never translate.
+}
+
 }  // namespace bank

@@ -35,6 +35,12 @@ bool too_large(long long size) {
 // A read leaves the file's access time as it was where it only reads: the file is rewritten
 // right after a commit reads it, and on a file system that keeps access times the write of that
 // time would be one more write to the disk within the commit.
+#ifdef O_NOATIME
+constexpr int kNoAccessTime = O_NOATIME;
+#else
+constexpr int kNoAccessTime = 0;
+#endif
+
 int read_without_access_time(int flags) {
 #ifdef O_NOATIME
   if ((flags & O_ACCMODE) == O_RDONLY) return O_NOATIME;
@@ -83,7 +89,13 @@ class system_disk final : public disk {
   file_content read(std::string_view name) override;
   file_content read(const file& f, std::string_view name) override;
   io_status append(const file& f, std::string_view name, std::string_view bytes) override;
-  io_status replace(std::string_view name, std::string_view bytes, temp_naming naming) override;
+  io_status replace(std::string_view name, std::string_view bytes, temp_naming naming,
+                    const std::function<io_status()>& before_rename) override;
+  io_status append_log(const file& f, std::string_view name, std::string_view bytes) override;
+  long long read_at(const file& f, std::string_view name, long long offset, char* into,
+                    std::size_t size) override;
+  std::optional<long long> size_of(const file& f) override;
+  bool cut(const file& f, std::string_view name, long long size) override;
   void remove(std::string_view name) override;
   void remove_leftovers(std::initializer_list<std::string_view> prefixes) override;
 
@@ -99,7 +111,8 @@ class system_disk final : public disk {
     return false;
   }
 
-  int open_checked(const std::string& name, int flags, struct stat& st) const;
+  int open_checked(const std::string& name, int flags, struct stat& st,
+                   bool any_size = false) const;
   int open_existing_for_append(const std::string& name, struct stat& st) const;
   template <typename Open>
   int open_or_make(const std::string& name, int flags, struct stat& st, Open open_existing) const;
@@ -119,17 +132,20 @@ class system_disk final : public disk {
 // symbolic link (ELOOP) rather than follow it; O_NONBLOCK keeps a FIFO without a writer from
 // holding the open; O_NOCTTY keeps a terminal device from becoming the program's own. The type
 // is then read from the descriptor, not from the name, so that the file checked is the file used.
-int system_disk::open_checked(const std::string& name, int flags, struct stat& st) const {
+int system_disk::open_checked(const std::string& name, int flags, struct stat& st,
+                              bool any_size) const {
   if (!may(disk_call::open, name)) return -1;
   flags |= O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::openat(dir(), name.c_str(), flags | read_without_access_time(flags), 0600);
+  // A log (any size) is read at every commit too, just before it is appended to.
+  const int no_access_time = any_size ? kNoAccessTime : read_without_access_time(flags);
+  int fd = ::openat(dir(), name.c_str(), flags | no_access_time, 0600);
   // Only the file's owner may leave its access time as it was.
   if (fd < 0 && errno == EPERM) fd = ::openat(dir(), name.c_str(), flags, 0600);
   if (fd < 0) return -1;
   if (::fstat(fd, &st) != 0) return refuse(fd, errno);
   if (!S_ISREG(st.st_mode)) return refuse(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   // Never read, so never replaced or appended to either: its bytes would be lost.
-  if (too_large(st.st_size)) return refuse(fd, EFBIG);
+  if (!any_size && too_large(st.st_size)) return refuse(fd, EFBIG);
   // O_NONBLOCK stays: it changes nothing on a regular file.
   return fd;
 }
@@ -249,6 +265,17 @@ opened_file system_disk::open(std::string_view name, open_purpose purpose) {
         return opened < 0 && errno == EACCES ? open_checked(n, O_RDONLY, s) : opened;
       });
       break;
+    case open_purpose::log:
+      fd = open_or_make(path, O_RDWR | O_APPEND, st, [this](const std::string& n, struct stat& s) {
+        return open_checked(n, O_RDWR | O_APPEND, s, true);
+      });
+      break;
+    case open_purpose::read_log:
+      fd = open_checked(path, O_RDONLY, st, true);
+      break;
+    case open_purpose::existing_log:
+      fd = open_checked(path, O_RDWR | O_APPEND, st, true);
+      break;
   }
   if (fd < 0) return {failure(io_status::cannot_open), std::nullopt};
   return {io_status{}, file(fd)};
@@ -289,12 +316,53 @@ io_status system_disk::append(const file& f, std::string_view name, std::string_
   return failed;
 }
 
+io_status system_disk::append_log(const file& f, std::string_view name, std::string_view bytes) {
+  signals_held held;
+  struct stat st;
+  if (::fstat(f.fd(), &st) != 0) return failure(io_status::write_failed);
+  ssize_t n = -1;
+  if (may(disk_call::write, name)) {
+    do {
+      n = ::write(f.fd(), bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+  }
+  if (n == static_cast<ssize_t>(bytes.size()) && may(disk_call::sync, name) &&
+      ::fdatasync(f.fd()) == 0) {
+    return {};
+  }
+  io_status failed = io_status::failed(io_status::write_failed, n < 0 ? errno : ENOSPC);
+  // A part of a line would be taken for the start of the next one: cut the log back.
+  if (::ftruncate(f.fd(), st.st_size) == 0) ::fdatasync(f.fd());
+  return failed;
+}
+
+long long system_disk::read_at(const file& f, std::string_view name, long long offset, char* into,
+                               std::size_t size) {
+  if (!may(disk_call::read, name)) return -1;
+  for (;;) {
+    ssize_t n = ::pread(f.fd(), into, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+std::optional<long long> system_disk::size_of(const file& f) {
+  struct stat st;
+  if (::fstat(f.fd(), &st) != 0) return std::nullopt;
+  return static_cast<long long>(st.st_size);
+}
+
+bool system_disk::cut(const file& f, std::string_view name, long long size) {
+  return may(disk_call::write, name) && ::ftruncate(f.fd(), static_cast<off_t>(size)) == 0 &&
+         ::fdatasync(f.fd()) == 0;
+}
+
 void system_disk::remove(std::string_view name) {
   ::unlinkat(dir(), std::string(name).c_str(), 0);
 }
 
 io_status system_disk::replace(std::string_view name_view, std::string_view bytes,
-                               temp_naming naming) {
+                               temp_naming naming,
+                               const std::function<io_status()>& before_rename) {
   signals_held held;
   const std::string name(name_view);
   // What the name holds now, not followed: whatever is no regular file is never replaced.
@@ -349,6 +417,12 @@ io_status system_disk::replace(std::string_view name_view, std::string_view byte
   // wrote takes the old one's place.
   if (naming == temp_naming::locked && !same_file_at(temp, made)) {
     return io_status::failed(io_status::write_failed, EEXIST);
+  }
+  if (before_rename) {
+    if (io_status ahead = before_rename(); !ahead.ok()) {
+      ::unlinkat(dir(), temp.c_str(), 0);
+      return ahead;
+    }
   }
   if (!may(disk_call::rename, temp) || ::renameat(dir(), temp.c_str(), dir(), name.c_str()) != 0) {
     io_status failed = failure(io_status::write_failed);

@@ -40,4 +40,8 @@ void take_standard_input_as_bytes() {
   ::_setmode(0, _O_BINARY);
 }
 
+void give_standard_output_as_bytes() {
+  ::_setmode(1, _O_BINARY);
+}
+
 }  // namespace bank

@@ -208,7 +208,13 @@ class system_disk final : public disk {
   file_content read(std::string_view name) override;
   file_content read(const file& f, std::string_view name) override;
   io_status append(const file& f, std::string_view name, std::string_view bytes) override;
-  io_status replace(std::string_view name, std::string_view bytes, temp_naming naming) override;
+  io_status replace(std::string_view name, std::string_view bytes, temp_naming naming,
+                    const std::function<io_status()>& before_rename) override;
+  io_status append_log(const file& f, std::string_view name, std::string_view bytes) override;
+  long long read_at(const file& f, std::string_view name, long long offset, char* into,
+                    std::size_t size) override;
+  std::optional<long long> size_of(const file& f) override;
+  bool cut(const file& f, std::string_view name, long long size) override;
   void remove(std::string_view name) override;
   void remove_leftovers(std::initializer_list<std::string_view> prefixes) override;
 
@@ -244,8 +250,21 @@ opened_file system_disk::open(std::string_view name, open_purpose purpose) {
     case open_purpose::lock:
       o = open_watched(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
       break;
+    case open_purpose::log:
+      o = open_watched(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+      break;
+    case open_purpose::read_log:
+      o = open_watched(name, GENERIC_READ, OPEN_EXISTING);
+      break;
+    case open_purpose::existing_log:
+      o = open_watched(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+      break;
   }
-  o = within_limit(std::move(o));
+  // A log is read as a stream, never whole: it has no size limit.
+  if (purpose != open_purpose::log && purpose != open_purpose::read_log &&
+      purpose != open_purpose::existing_log) {
+    o = within_limit(std::move(o));
+  }
   if (!o.h.valid()) return {failure(io_status::cannot_open, o.error), std::nullopt};
   std::optional<file> f = windows::as_file(std::move(o.h));
   if (!f) return {io_status::failed(io_status::cannot_open, errno), std::nullopt};
@@ -331,7 +350,78 @@ void system_disk::remove(std::string_view name) {
   ::DeleteFileW(path_of(name).c_str());
 }
 
-io_status system_disk::replace(std::string_view name, std::string_view bytes, temp_naming naming) {
+io_status system_disk::append_log(const file& f, std::string_view name, std::string_view bytes) {
+  signals_held held;
+  HANDLE h = handle_of(f);
+  LARGE_INTEGER size;
+  if (::GetFileSizeEx(h, &size) == 0) return failure(io_status::write_failed, ::GetLastError());
+  // Both offsets all ones: at the end of the file, wherever that is now.
+  OVERLAPPED at_end = {};
+  at_end.Offset = 0xFFFFFFFF;
+  at_end.OffsetHigh = 0xFFFFFFFF;
+  DWORD written = 0;
+  DWORD error = w_.before(disk_call::write, name);
+  BOOL wrote = FALSE;
+  if (error == 0) {
+    wrote = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at_end);
+    error = wrote == 0 ? ::GetLastError() : 0;
+  }
+  if (wrote != 0 && written == bytes.size()) {
+    // Windows flushes a file's data and its metadata alike.
+    error = w_.before(disk_call::sync, name);
+    if (error == 0 && ::FlushFileBuffers(h) != 0) return {};
+    if (error == 0) error = ::GetLastError();
+  }
+  io_status failed = failure(io_status::write_failed, error != 0 ? error : ERROR_DISK_FULL);
+  // A part of a line would be taken for the start of the next one: cut the log back.
+  FILE_END_OF_FILE_INFO old_end = {size};
+  if (::SetFileInformationByHandle(h, FileEndOfFileInfo, &old_end, sizeof old_end) != 0) {
+    ::FlushFileBuffers(h);
+  }
+  errno = failed.sys_error;
+  return failed;
+}
+
+long long system_disk::read_at(const file& f, std::string_view name, long long offset, char* into,
+                               std::size_t size) {
+  if (DWORD refused = w_.before(disk_call::read, name)) {
+    set_errno(refused);
+    return -1;
+  }
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+  DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  DWORD got = 0;
+  if (::ReadFile(handle_of(f), into, want, &got, &at) == 0) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    set_errno(error);
+    return -1;
+  }
+  return got;
+}
+
+std::optional<long long> system_disk::size_of(const file& f) {
+  LARGE_INTEGER size;
+  if (::GetFileSizeEx(handle_of(f), &size) == 0) return std::nullopt;
+  return size.QuadPart;
+}
+
+bool system_disk::cut(const file& f, std::string_view name, long long size) {
+  if (DWORD refused = w_.before(disk_call::write, name)) {
+    set_errno(refused);
+    return false;
+  }
+  FILE_END_OF_FILE_INFO end = {};
+  end.EndOfFile.QuadPart = size;
+  HANDLE h = handle_of(f);
+  return ::SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end) != 0 &&
+         ::FlushFileBuffers(h) != 0;
+}
+
+io_status system_disk::replace(std::string_view name, std::string_view bytes, temp_naming naming,
+                               const std::function<io_status()>& before_rename) {
   signals_held held;
   std::wstring target = path_of(name);
   if (io_status may = replaceable(target); !may.ok()) return may;
@@ -358,6 +448,12 @@ io_status system_disk::replace(std::string_view name, std::string_view bytes, te
   if (!written) {
     ::DeleteFileW(temp->name.c_str());
     return failure(io_status::write_failed, error);
+  }
+  if (before_rename) {
+    if (io_status ahead = before_rename(); !ahead.ok()) {
+      ::DeleteFileW(temp->name.c_str());
+      return ahead;
+    }
   }
   error = patiently(true, [&] {
     DWORD refused = w_.before(disk_call::rename, temp_name);

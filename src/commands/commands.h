@@ -1,0 +1,30 @@
+// The program's command-line forms, which read the journal beside the account file and change
+// nothing: a statement of one account, a check of the journal against the file, and the file the
+// journal yields. Each writes its lines and gives the exit status.
+#pragma once
+
+#include <string_view>
+
+namespace bank {
+
+class output_stream;
+class store;
+
+// The program's arguments (without the program's name): --help, --version, or a command on the
+// store of the folder.
+int run_command_line(int argc, const char* const* argv, store& accounts);
+
+// `bank statement NUMBER`: 0, or 1 when the journal has no entry of that account, 2 when it
+// cannot be read.
+int print_statement(store& accounts, std::string_view number, output_stream& out,
+                    output_stream& err);
+
+// `bank check`: 0 when the journal and the file agree, 1 with the findings, 2 when either
+// cannot be read.
+int check_journal(store& accounts, output_stream& out, output_stream& err);
+
+// `bank rebuild`: 0 with the file on standard output, 1 with the findings on `err` when an
+// entry was changed, 2 when the journal cannot be read.
+int rebuild_file(store& accounts, output_stream& err);
+
+}  // namespace bank

@@ -1,0 +1,174 @@
+// Reading and finding the end of the journal.
+#include "store/journal_file.h"
+
+#include "store/file_names.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace bank {
+namespace {
+
+// Reads are of this size; a longer line grows the buffer.
+constexpr std::size_t kChunk = 1 << 20;
+
+std::string_view without_cr(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+opened_file open_existing_journal(disk& files) {
+  return files.open(kJournalFile, open_purpose::existing_log);
+}
+
+opened_file open_journal_for_reading(disk& files) {
+  return files.open(kJournalFile, open_purpose::read_log);
+}
+
+journal_lines::journal_lines(disk& files, const file& f, long long end)
+    : files_(files), f_(f), end_(end) {}
+
+bool journal_lines::fill() {
+  if (read_ >= end_) return false;
+  if (static_cast<long long>(used_ - begin_) > kLongestEntry) {
+    failed_ = true;
+    return false;
+  }
+  // Keep the start of an unfinished line, and make room after it.
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, used_ - begin_);
+    used_ -= begin_;
+    begin_ = 0;
+  }
+  if (buffer_.size() < used_ + kChunk) buffer_.resize(std::max(used_ + kChunk, buffer_.size() * 2));
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<long long>(end_ - read_, buffer_.size() - used_));
+  long long got = files_.read_at(f_, kJournalFile, read_, buffer_.data() + used_, want);
+  if (got <= 0) {
+    failed_ = got < 0;
+    return false;
+  }
+  read_ += got;
+  used_ += static_cast<std::size_t>(got);
+  return true;
+}
+
+std::optional<std::string_view> journal_lines::next() {
+  std::size_t searched = begin_;
+  for (;;) {
+    const void* lf = std::memchr(buffer_.data() + searched, '\n', used_ - searched);
+    if (lf != nullptr) {
+      std::size_t at = static_cast<const char*>(lf) - buffer_.data();
+      std::string_view line(buffer_.data() + begin_, at - begin_);
+      begin_ = at + 1;
+      return without_cr(line);
+    }
+    std::size_t kept = used_ - begin_;
+    if (!fill()) return std::nullopt;
+    searched = kept;  // fill moved the line's start to 0
+  }
+}
+
+std::optional<chain_link> link_of(std::string_view line) {
+  if (line.size() <= kDigestText || line[line.size() - kDigestText - 1] != ' ') return std::nullopt;
+  std::optional<digest> chain = parse_digest(line.substr(line.size() - kDigestText));
+  if (!chain) return std::nullopt;
+  return chain_link{line.substr(0, line.size() - kDigestText - 1), *chain};
+}
+
+digest chain_after(std::string_view line) {
+  std::optional<chain_link> link = link_of(line);
+  return link ? link->chain : digest_of(line);
+}
+
+namespace {
+
+// Where the last LF before `before` is, searched back no further than `floor`: its offset, -1
+// when there is none, -2 when the file cannot be read.
+long long last_lf(disk& files, const file& f, long long before, long long floor) {
+  std::string chunk;
+  // A line is mostly a few hundred bytes: the first read is small, and the next ones grow.
+  long long step = 4096;
+  while (before > floor) {
+    const long long from = std::max(floor, before - step);
+    step = std::min<long long>(step * 4, kChunk);
+    chunk.resize(static_cast<std::size_t>(before - from));
+    std::size_t got = 0;
+    while (got < chunk.size()) {
+      long long n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
+                                  chunk.data() + got, chunk.size() - got);
+      if (n <= 0) {
+        if (n == 0) errno = EIO;  // the journal was cut meanwhile
+        return -2;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    for (std::size_t i = chunk.size(); i > 0; --i) {
+      if (chunk[i - 1] == '\n') return from + static_cast<long long>(i - 1);
+    }
+    before = from;
+  }
+  return -1;
+}
+
+// The bytes of [from, to) of the file; nothing when they cannot be read.
+std::optional<std::string> bytes_at(disk& files, const file& f, long long from, long long to) {
+  std::string bytes(static_cast<std::size_t>(to - from), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    long long n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
+                                bytes.data() + got, bytes.size() - got);
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return std::nullopt;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<journal_end> find_journal_end(disk& files, const file& f) {
+  std::optional<long long> size = files.size_of(f);
+  if (!size) return std::nullopt;
+  journal_end end;
+  end.size = *size;
+  // Lines are read from the last back, until one is a commit's last entry; what follows it
+  // is a commit cut short, which no reader takes, and no longer than any commit writes.
+  const long long floor = std::max(0LL, *size - kLongestTail);
+  long long line_end = last_lf(files, f, *size, floor);
+  while (line_end >= 0) {
+    const long long before = last_lf(files, f, line_end, floor);
+    if (before == -2) return std::nullopt;
+    if (before == -1 && floor > 0) break;  // the line begins further back than that
+    const long long start = before + 1;
+    if (line_end - start > kLongestEntry) {
+      // Longer than any entry: a damaged line, which no commit's step cut short can be.
+      end.complete = line_end + 1;
+      return end;
+    }
+    std::optional<std::string> line = bytes_at(files, f, start, line_end);
+    if (!line) return std::nullopt;
+    std::string_view text = without_cr(*line);
+    std::optional<journal_entry> entry = parse_entry(text);
+    // A commit's last entry, or a damaged line, which no commit's step cut short can be.
+    if (!entry || entry->written_file) {
+      end.complete = line_end + 1;
+      end.last_line = text;
+      if (entry) end.last = parse_entry(end.last_line);
+      return end;
+    }
+    if (start == 0) return end;  // no commit's last entry at all: nothing is complete
+    line_end = before;
+  }
+  if (line_end == -2) return std::nullopt;
+  if (floor == 0) return end;  // no line end at all, or no complete commit: nothing is complete
+  errno = EFBIG;
+  return std::nullopt;
+}
+
+}  // namespace bank

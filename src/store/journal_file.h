@@ -1,0 +1,83 @@
+// The journal file: opened by the rules of the account file but of any size, read as a stream of
+// lines, its end found under the folder's lock, and entries appended durably.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/disk.h"
+#include "platform/file.h"
+#include "store/journal_entry.h"
+
+namespace bank {
+
+// The longest line the program writes: the kept rest of a file of the largest size, each byte
+// escaped as three. A longer one is no entry, and a reader passes over it without holding it.
+inline constexpr long long kLongestEntry = 3 * kLargestFile + 4096;
+
+// The longest end of a journal after its last complete commit that is taken for a commit cut
+// short (its entries, then a torn line); a journal whose end is longer is refused, not read.
+inline constexpr long long kLongestTail = kLongestEntry + kLargestFile;
+
+// Opens the journal for reading and appending when there is one (cannot_open with ENOENT when
+// there is none).
+opened_file open_existing_journal(disk& files);
+
+// Opens an existing journal for reading only.
+opened_file open_journal_for_reading(disk& files);
+
+// The lines of the open journal from its start up to `end`, one at a time, never all at once.
+// A line ends with LF or CR LF; the bytes after the last line end (a line torn by a crash in
+// mid-append) are never given.
+class journal_lines {
+ public:
+  journal_lines(disk& files, const file& f, long long end);
+  // The next line without its line end; nothing at the end, or when the file cannot be read or
+  // holds a line longer than kLongestEntry (failed() tells).
+  std::optional<std::string_view> next();
+  bool failed() const { return failed_; }
+
+ private:
+  bool fill();
+  disk& files_;
+  const file& f_;
+  long long end_;
+  long long read_ = 0;  // bytes of the file read into the buffer so far
+  std::string buffer_;
+  std::size_t begin_ = 0;  // where the next line begins in the buffer
+  std::size_t used_ = 0;   // the buffer's bytes that hold the file's
+  bool failed_ = false;
+};
+
+// The digest the next entry chains to after `line`: the chain the line ends with, else the
+// digest of the line itself, so that a damaged line is passed over alike by writer and reader.
+digest chain_after(std::string_view line);
+
+// The chain a line ends with, and the part of it that the chain covers; nothing when it ends
+// with none.
+struct chain_link {
+  std::string_view chained;
+  digest chain;
+};
+std::optional<chain_link> link_of(std::string_view line);
+
+// What the end of the journal holds, read under the folder's lock.
+struct journal_end {
+  long long size = 0;
+  // Where the entries of the last commit that wrote all of them end. After it come at most a
+  // torn line and the entries of a commit cut short while writing them (the last entry of every
+  // commit has a WRITTEN digest): no reader takes those, and the next commit cuts them off.
+  long long complete = 0;
+  std::string last_line;  // the last line before `complete`, when there is one
+  // The entry it holds (viewing last_line); nothing when the journal is empty or the line is
+  // damaged.
+  std::optional<journal_entry> last;
+  bool empty() const { return complete == 0; }
+};
+
+// Reads the end of the open journal; nothing when it cannot be read, or when more than
+// kLongestTail bytes come after its last complete commit.
+std::optional<journal_end> find_journal_end(disk& files, const file& f);
+
+}  // namespace bank
