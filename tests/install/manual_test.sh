@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The manual page: manual_test.sh PAGE.
+# The manual page: manual_test.sh PAGE BANK.
 # mandoc's lint reports nothing above a style note; man-db formats it without a warning from
 # groff at the width lintian checks (80 columns), and its whatis parser finds the English NAME
-# line that apropos reads; the page speaks of every command, option and file.
+# line that apropos reads; the page speaks of every command, option and file, and its synopsis
+# holds each form that BANK's usage (--help) names.
 set -euo pipefail
 
-page=$1
+page=$1 bank=$2
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -31,4 +32,11 @@ for word in 'bank statement' 'bank check' 'bank rebuild' --help --version \
   退出状态 /usr/share/doc/bank; do
   [[ $shown == *"$word"* ]] || fail "the page as shown does not speak of $word"
 done
-echo "manual page: lint clean, formats without warnings"
+usage=$("$bank" --help)
+synopsis=$(sed -n '/^概要$/,/^描述$/p' <<<"$shown")
+forms=$(sed -n 's/^ *\(bank [^ ]*\).*/\1/p' <<<"$usage")
+[[ -n $forms ]] || fail "bank --help names no form: $usage"
+while read -r form; do
+  [[ $synopsis == *"$form"* ]] || fail "the synopsis lacks $form, which bank --help names"
+done <<<"$forms"
+echo "manual page: lint clean, formats without warnings, every form of the usage"

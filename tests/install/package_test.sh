@@ -5,7 +5,8 @@
 # program loads. Its files: exactly the install's below /usr with the manual page gzipped, the
 # documents above 4 KiB gzipped, the copyright file and changelog.gz; each the bytes it was made
 # from, owned by root, folders and the program 0755 and the rest 0644; md5sums that hold. The
-# packaged program runs: once with its input at an end in an empty folder.
+# packaged program runs: once with its input at an end in an empty folder, and with --version,
+# which prints the package's version.
 set -euo pipefail
 shopt -s nullglob
 
@@ -105,4 +106,6 @@ sections=$(readelf -S "$root/usr/bin/bank")
 mkdir "$box/folder"
 (cd "$box/folder" && "$root/usr/bin/bank" </dev/null >"$box/run.out") || fail "bank exits $?"
 grep -q '1.用户' "$box/run.out" || fail "bank shows no main menu: $(head -c 300 "$box/run.out")"
+printed=$("$root/usr/bin/bank" --version) || fail "bank --version exits $?"
+[[ $printed == "bank $version" ]] || fail "bank --version prints $printed, not bank $version"
 echo "package: ${deb##*/}, ${#from[@]} files, Depends: $depends"

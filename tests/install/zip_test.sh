@@ -3,7 +3,7 @@
 # It holds exactly bank.exe (the same bytes as BANK.exe), README.txt and LICENSES.txt; its name
 # has the project's version; both texts are UTF-8 with a byte-order mark and CR LF line ends
 # (no bare LF, no bare CR), README.txt in Chinese and English with the version in its first
-# line, LICENSES.txt with libsodium's licence.
+# line, LICENSES.txt with libsodium's licence; bank.exe prints the version under Wine.
 set -euo pipefail
 
 zip=$1 exe=$2 source=$3
@@ -46,4 +46,7 @@ for words in 账户文件 account.txt 'What it is' 'Where the files live' 'How t
   [[ $readme == *"$words"* ]] || fail "README.txt does not say $words"
 done
 grep -q 'ISC' "$box/LICENSES.txt" || fail "LICENSES.txt lacks libsodium's licence"
+printed=$("$source/scripts/wine-run.sh" "$box/bank.exe" --version | tr -d '\r') ||
+  fail "bank.exe --version exits $?"
+[[ $printed == "bank $version" ]] || fail "bank.exe --version prints $printed, not bank $version"
 echo "zip: ${zip##*/} holds bank.exe, README.txt and LICENSES.txt as Notepad reads them"
