@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows console program from Debian and writes dist/bank.exe:
+# Cross-builds the Windows console program from Debian and writes dist/bank.exe and the zip
+# that people download, dist/bank-VERSION-windows-x86_64.zip (scripts/make-zip.sh):
 # installs what is missing (scripts/setup-windows.sh), builds libsodium and GoogleTest for
 # Windows once (scripts/windows-deps.sh, cached in build-windows/deps), configures the project
-# with cmake/mingw-w64-x86_64.cmake in build-windows/bank, builds it and copies the stripped
-# program to dist/. With --test, it then runs the Windows unit tests under Wine (ctest, whose
-# tests run through scripts/wine-run.sh in the prefix build-windows/wineprefix); the arguments
-# after --test go to ctest (e.g. --test -R Lock).
+# with cmake/mingw-w64-x86_64.cmake in build-windows/bank, builds it, copies the stripped
+# program to dist/ and makes the zip. With --test, it then checks the zip
+# (tests/install/zip_test.sh) and runs the Windows unit tests under Wine (ctest, whose tests
+# run through scripts/wine-run.sh in the prefix build-windows/wineprefix); the arguments after
+# --test go to ctest (e.g. --test -R Lock).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,10 +20,17 @@ if [[ ${1:-} == --test ]]; then
 fi
 # A sourced script sees this one's arguments unless they are cleared.
 set --
-source scripts/setup-windows.sh
+# zip and unzip (its test), and libsodium's copyright file for the zip's LICENSES.txt.
+source scripts/setup-windows.sh zip unzip libsodium23
 source scripts/windows-deps.sh
 
 top=$PWD
+# The stamp that strip writes into the program's header is the last commit's time, here and in
+# the zip (scripts/make-zip.sh), so that both hold the same bank.exe for the same source.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+fi
+export SOURCE_DATE_EPOCH
 deps=$top/build-windows/deps
 build_dir=build-windows/bank
 mingw=x86_64-w64-mingw32
@@ -59,8 +68,11 @@ for dll in $imports; do
   esac
 done
 echo "dist/bank.exe: $(stat -c %s dist/bank.exe) bytes, imports $(echo $imports)" >&2
+cmake --build "$build_dir" --target windows_zip | tee "$build_dir/zip.log"
+zip_file=$(grep '\.zip$' "$build_dir/zip.log" | tail -n 1)
 
 if ((run_tests)); then
+  tests/install/zip_test.sh "$zip_file" dist/bank.exe .
   (cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" "${ctest_args[@]}")
   step_done "unit tests under Wine"
 fi

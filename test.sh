@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test;
 # then runs each fuzz target for a short bounded time (BANK_FUZZ_SECONDS, default 20); then
-# cross-builds the Windows program and runs its tests under Wine (BANK_SKIP_WINDOWS=1 skips them).
+# makes the Debian package and checks it; then cross-builds the Windows program and its zip and
+# runs their tests under Wine (BANK_SKIP_WINDOWS=1 skips them).
 set -euo pipefail
 cd "$(dirname "$0")"
-# strace: the file-system fault tests; clang and its runtime: the fuzz targets.
-source scripts/setup.sh strace clang libclang-rt-14-dev
+# strace: the file-system fault tests; clang and its runtime: the fuzz targets; mandoc and
+# man-db: the manual page's lint and formatting.
+source scripts/setup.sh strace clang libclang-rt-14-dev mandoc man-db
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBANK_SANITIZE=ON -DBANK_TESTS=ON
 cmake --build build-test
 # The tests labelled "windows" are the end-to-end tests once more, against dist/bank.exe.
 (cd build-test && ctest --output-on-failure -j "$(nproc)" -LE windows)
 ./fuzz.sh "${BANK_FUZZ_SECONDS:-20}"
+# The Debian package of the Release build, checked by lintian and read back.
+./package.sh --test
 if [[ ${BANK_SKIP_WINDOWS:-0} != 1 ]]; then
-  # The unit tests cross-built and run under Wine, then the native driver against bank.exe.
+  # The zip checked, the unit tests cross-built and run under Wine, then the native driver
+  # against bank.exe.
   ./build-windows.sh --test
   (cd build-test && ctest --output-on-failure -j "$(nproc)" -L windows)
 fi
