@@ -111,11 +111,14 @@ expect_key_wait_takes() {
 calls=
 [[ $mode == calls ]] && calls="BANK_CONSOLE_CALLS=1"
 # start_bank [EXE]: the program (bank.exe, or a copy of it) in a new session's pty, in the box.
+# The earlier session is killed only once the new one stands: a tmux server whose last session
+# is killed ends, and a session asked of it meanwhile fails.
 start_bank() {
-  tmux_ kill-session -t bank 2>/dev/null || true
+  tmux_ rename-session -t bank earlier 2>/dev/null || true
   # LANG: Wine writes to the pty in the locale's character set, which must be UTF-8.
   tmux_ -f /dev/null new-session -d -x 110 -y 50 -s bank \
     "cd '$box' && env LANG=C.UTF-8 $calls '$emulator' '${1:-$exe}'; echo BANK-EXIT=\$?; exec sleep 120"
+  tmux_ kill-session -t earlier 2>/dev/null || true
 }
 
 # exit_status: the program's exit status, once it has ended.
