@@ -34,7 +34,7 @@ std::string time_text(long long local_seconds, long offset_seconds) {
   unsigned month, day;
   civil_from_days(days, year, month, day);
   const long offset_minutes = std::labs(offset_seconds) / 60;
-  char text[40];
+  char text[64];  // the longest the format can give, for any offsets, is 61 bytes
   std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld%c%02ld:%02ld", year, month,
                 day, in_day / 3600, in_day / 60 % 60, in_day % 60, offset_seconds < 0 ? '-' : '+',
                 offset_minutes / 60, offset_minutes % 60);
