@@ -6,6 +6,7 @@
 #ifndef _WIN32
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #endif
 
 #include <cerrno>
@@ -148,10 +149,13 @@ TEST_F(StoreTest, ReadsLeaveTheAccessTimeAndReadAnotherUsersFile) {
   const std::string before = saved_line("1001");
   write_file("account.txt", before);
   // An access time older than the file's last change, which a read would otherwise move on;
-  // the change time itself is left as it is.
+  // the modification time is given back as it was, to the microsecond.
   constexpr time_t kOldAccess = 1'000'000'000;
-  const timespec access_then_change[2] = {{kOldAccess, 0}, {0, UTIME_OMIT}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, "account.txt", access_then_change, 0), 0);
+  struct stat written {};
+  ASSERT_EQ(::stat("account.txt", &written), 0);
+  const timeval access_then_modification[2] = {
+      {kOldAccess, 0}, {written.st_mtim.tv_sec, written.st_mtim.tv_nsec / 1000}};
+  ASSERT_EQ(::utimes("account.txt", access_then_modification), 0);
   const auto access_time = [] {
     struct stat st {};
     ::stat("account.txt", &st);

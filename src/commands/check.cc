@@ -69,12 +69,8 @@ int check_journal(store& accounts, output_stream& out, output_stream& err) {
     err.text("账户文件无法读取。\n");
     return 2;
   }
-  if (!moment.journal.f) {
-    err.text("交易日志无法读取。\n");
-    return 2;
-  }
   audit a = audit_journal(moment);
-  if (!a.read) {
+  if (!a.read) {  // a journal missing, refused or failing to read
     err.text("交易日志无法读取。\n");
     return 2;
   }

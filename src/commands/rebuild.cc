@@ -10,12 +10,8 @@ namespace bank {
 
 int rebuild_file(store& accounts, output_stream& err) {
   journal_moment moment = accounts.read_journal_moment();
-  if (!moment.journal.f) {
-    err.text("交易日志无法读取。\n");
-    return 2;
-  }
   audit a = audit_journal(moment);
-  if (!a.read) {
+  if (!a.read) {  // a journal missing, refused or failing to read
     err.text("交易日志无法读取。\n");
     return 2;
   }

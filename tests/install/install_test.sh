@@ -4,16 +4,10 @@
 # docs/ in share/doc/bank/ (the documents below docs/, as in the source tree), nothing else;
 # each installed file the same bytes as the one it was made from, the program executable.
 set -euo pipefail
-shopt -s nullglob
 
 cmake=$1 build=$2 source=$3
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-trap 'echo "FAIL: ${BASH_SOURCE[0]##*/} line $LINENO: $BASH_COMMAND" >&2' ERR
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
+prefix=$box
 
 "$cmake" --install "$build" --prefix "$prefix/usr/local" >/dev/null
 

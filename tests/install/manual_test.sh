@@ -7,11 +7,7 @@
 set -euo pipefail
 
 page=$1 bank=$2
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-trap 'echo "FAIL: ${BASH_SOURCE[0]##*/} line $LINENO: $BASH_COMMAND" >&2' ERR
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 
 if ! lint=$(mandoc -T lint -W warning "$page" 2>&1) || [[ -n $lint ]]; then
   echo "$lint" >&2

@@ -8,18 +8,11 @@
 # packaged program runs: once with its input at an end in an empty folder, and with --version,
 # which prints the package's version.
 set -euo pipefail
-shopt -s nullglob
 
 deb=$1 source=$2
-box=$(mktemp -d)
-trap 'rm -rf "$box"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-trap 'echo "FAIL: ${BASH_SOURCE[0]##*/} line $LINENO: $BASH_COMMAND" >&2' ERR
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 
-version=$(sed -n 's/^project(bank VERSION \([^ )]*\).*/\1/p' "$source/CMakeLists.txt")
+version=$(project_version "$source")
 [[ -n $version ]] || fail "no project version in CMakeLists.txt"
 arch=$(dpkg --print-architecture)
 [[ ${deb##*/} == "bank_${version}_${arch}.deb" ]] || fail "the package's file name: ${deb##*/}"

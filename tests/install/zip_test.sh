@@ -7,15 +7,9 @@
 set -euo pipefail
 
 zip=$1 exe=$2 source=$3
-box=$(mktemp -d)
-trap 'rm -rf "$box"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-trap 'echo "FAIL: ${BASH_SOURCE[0]##*/} line $LINENO: $BASH_COMMAND" >&2' ERR
+source "$(dirname "${BASH_SOURCE[0]}")/test_support.sh"
 
-version=$(sed -n 's/^project(bank VERSION \([^ )]*\).*/\1/p' "$source/CMakeLists.txt")
+version=$(project_version "$source")
 [[ ${zip##*/} == "bank-$version-windows-x86_64.zip" ]] || fail "the zip's name: ${zip##*/}"
 
 listed=$(unzip -Z1 "$zip" | LC_ALL=C sort)

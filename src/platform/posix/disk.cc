@@ -122,6 +122,10 @@ class system_disk final : public disk {
   bool write_all_of(int fd, std::string_view bytes, std::string_view name) const;
   int sync(int fd, std::string_view name) const;
   bool same_file_at(const std::string& name, const struct stat& st) const;
+  // The account file's appends keep to its size limit; a log's have none.
+  enum class append_rules { account_file, log };
+  io_status append_at_end(const file& f, std::string_view name, std::string_view bytes,
+                          append_rules rules);
 
   file folder_;
   disk_watch* watch_;
@@ -296,43 +300,36 @@ file_content system_disk::read(const file& f, std::string_view name) {
 }
 
 io_status system_disk::append(const file& f, std::string_view name, std::string_view bytes) {
-  signals_held held;
-  struct stat st;
-  if (::fstat(f.fd(), &st) != 0) return failure(io_status::write_failed);
-  if (would_pass_largest_file(st.st_size, bytes.size())) {
-    return io_status::failed(io_status::write_failed, EFBIG);
-  }
-  ssize_t n = -1;
-  if (may(disk_call::write, name)) {
-    do {
-      n = ::write(f.fd(), bytes.data(), bytes.size());
-    } while (n < 0 && errno == EINTR);
-  }
-  if (n == static_cast<ssize_t>(bytes.size()) && sync(f.fd(), name) == 0) return {};
-  // A short write sets no error number of its own: it is a full disk or a size limit.
-  io_status failed = io_status::failed(io_status::write_failed, n < 0 ? errno : ENOSPC);
-  // A part of a record would be read as the start of the next one: cut the file back.
-  if (::ftruncate(f.fd(), st.st_size) == 0) ::fsync(f.fd());
-  return failed;
+  return append_at_end(f, name, bytes, append_rules::account_file);
 }
 
 io_status system_disk::append_log(const file& f, std::string_view name, std::string_view bytes) {
+  return append_at_end(f, name, bytes, append_rules::log);
+}
+
+io_status system_disk::append_at_end(const file& f, std::string_view name, std::string_view bytes,
+                                     append_rules rules) {
   signals_held held;
   struct stat st;
   if (::fstat(f.fd(), &st) != 0) return failure(io_status::write_failed);
+  if (rules == append_rules::account_file && would_pass_largest_file(st.st_size, bytes.size())) {
+    return io_status::failed(io_status::write_failed, EFBIG);
+  }
+  // A log's lines say where it ends, so its data alone needs to reach the disk.
+  const auto flush = rules == append_rules::log ? ::fdatasync : ::fsync;
   ssize_t n = -1;
   if (may(disk_call::write, name)) {
     do {
       n = ::write(f.fd(), bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
   }
-  if (n == static_cast<ssize_t>(bytes.size()) && may(disk_call::sync, name) &&
-      ::fdatasync(f.fd()) == 0) {
+  if (n == static_cast<ssize_t>(bytes.size()) && may(disk_call::sync, name) && flush(f.fd()) == 0) {
     return {};
   }
+  // A short write sets no error number of its own: it is a full disk or a size limit.
   io_status failed = io_status::failed(io_status::write_failed, n < 0 ? errno : ENOSPC);
-  // A part of a line would be taken for the start of the next one: cut the log back.
-  if (::ftruncate(f.fd(), st.st_size) == 0) ::fdatasync(f.fd());
+  // A part of a record or line would be read as the start of the next one: cut the file back.
+  if (::ftruncate(f.fd(), st.st_size) == 0) flush(f.fd());
   return failed;
 }
 

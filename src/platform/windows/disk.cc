@@ -219,6 +219,11 @@ class system_disk final : public disk {
   void remove_leftovers(std::initializer_list<std::string_view> prefixes) override;
 
  private:
+  // The account file's appends keep to its size limit; a log's have none.
+  enum class append_rules { account_file, log };
+  io_status append_at_end(const file& f, std::string_view name, std::string_view bytes,
+                          append_rules rules);
+
   // The full path of the file `name` in the folder.
   std::wstring path_of(std::string_view name) const {
     return folder_ + wide_path(std::string(name).c_str());
@@ -312,11 +317,20 @@ file_content system_disk::read(const file& f, std::string_view name) {
 }
 
 io_status system_disk::append(const file& f, std::string_view name, std::string_view bytes) {
+  return append_at_end(f, name, bytes, append_rules::account_file);
+}
+
+io_status system_disk::append_log(const file& f, std::string_view name, std::string_view bytes) {
+  return append_at_end(f, name, bytes, append_rules::log);
+}
+
+io_status system_disk::append_at_end(const file& f, std::string_view name, std::string_view bytes,
+                                     append_rules rules) {
   signals_held held;
   HANDLE h = handle_of(f);
   LARGE_INTEGER size;
   if (::GetFileSizeEx(h, &size) == 0) return failure(io_status::write_failed, ::GetLastError());
-  if (would_pass_largest_file(size.QuadPart, bytes.size())) {
+  if (rules == append_rules::account_file && would_pass_largest_file(size.QuadPart, bytes.size())) {
     return failure(io_status::write_failed, ERROR_FILE_TOO_LARGE);
   }
   // Both offsets all ones: at the end of the file, wherever that is now.
@@ -331,13 +345,14 @@ io_status system_disk::append(const file& f, std::string_view name, std::string_
     error = wrote == 0 ? ::GetLastError() : 0;
   }
   if (wrote != 0 && written == bytes.size()) {
+    // Windows flushes a file's data and its metadata alike, a log's too.
     error = w_.before(disk_call::sync, name);
     if (error == 0 && ::FlushFileBuffers(h) != 0) return {};
     if (error == 0) error = ::GetLastError();
   }
   // A short write reports no error of its own: it is a full disk.
   io_status failed = failure(io_status::write_failed, error != 0 ? error : ERROR_DISK_FULL);
-  // A part of a record would be read as the start of the next one: cut the file back.
+  // A part of a record or line would be read as the start of the next one: cut the file back.
   FILE_END_OF_FILE_INFO old_end = {size};
   if (::SetFileInformationByHandle(h, FileEndOfFileInfo, &old_end, sizeof old_end) != 0) {
     ::FlushFileBuffers(h);
@@ -348,38 +363,6 @@ io_status system_disk::append(const file& f, std::string_view name, std::string_
 
 void system_disk::remove(std::string_view name) {
   ::DeleteFileW(path_of(name).c_str());
-}
-
-io_status system_disk::append_log(const file& f, std::string_view name, std::string_view bytes) {
-  signals_held held;
-  HANDLE h = handle_of(f);
-  LARGE_INTEGER size;
-  if (::GetFileSizeEx(h, &size) == 0) return failure(io_status::write_failed, ::GetLastError());
-  // Both offsets all ones: at the end of the file, wherever that is now.
-  OVERLAPPED at_end = {};
-  at_end.Offset = 0xFFFFFFFF;
-  at_end.OffsetHigh = 0xFFFFFFFF;
-  DWORD written = 0;
-  DWORD error = w_.before(disk_call::write, name);
-  BOOL wrote = FALSE;
-  if (error == 0) {
-    wrote = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at_end);
-    error = wrote == 0 ? ::GetLastError() : 0;
-  }
-  if (wrote != 0 && written == bytes.size()) {
-    // Windows flushes a file's data and its metadata alike.
-    error = w_.before(disk_call::sync, name);
-    if (error == 0 && ::FlushFileBuffers(h) != 0) return {};
-    if (error == 0) error = ::GetLastError();
-  }
-  io_status failed = failure(io_status::write_failed, error != 0 ? error : ERROR_DISK_FULL);
-  // A part of a line would be taken for the start of the next one: cut the log back.
-  FILE_END_OF_FILE_INFO old_end = {size};
-  if (::SetFileInformationByHandle(h, FileEndOfFileInfo, &old_end, sizeof old_end) != 0) {
-    ::FlushFileBuffers(h);
-  }
-  errno = failed.sys_error;
-  return failed;
 }
 
 long long system_disk::read_at(const file& f, std::string_view name, long long offset, char* into,
