@@ -116,7 +116,9 @@ calls=
 start_bank() {
   tmux_ rename-session -t bank earlier 2>/dev/null || true
   # LANG: Wine writes to the pty in the locale's character set, which must be UTF-8.
-  tmux_ -f /dev/null new-session -d -x 110 -y 50 -s bank \
+  # bash, whatever the user's shell: a dash waiting for the program dies at the Ctrl-C the
+  # program is sent, and the status line with it; bash lets a child that handled it go on.
+  tmux_ -f /dev/null new-session -d -x 110 -y 50 -s bank bash -c \
     "cd '$box' && env LANG=C.UTF-8 $calls '$emulator' '${1:-$exe}'; echo BANK-EXIT=\$?; exec sleep 120"
   tmux_ kill-session -t earlier 2>/dev/null || true
 }
