@@ -6,8 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 # strace: the file-system fault tests; clang and its runtime: the fuzz targets; mandoc and
-# man-db: the manual page's lint and formatting.
-source scripts/setup.sh strace clang libclang-rt-14-dev mandoc man-db
+# man-db: the manual page's lint and formatting; the PostgreSQL server and its client: the
+# database store's tests, against a throwaway server of their own.
+source scripts/setup.sh strace clang libclang-rt-14-dev mandoc man-db postgresql postgresql-client
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBANK_SANITIZE=ON -DBANK_TESTS=ON
 cmake --build build-test
 # The tests labelled "windows" are the end-to-end tests once more, against dist/bank.exe.

@@ -3,7 +3,8 @@
 # Sourced by run.sh, test.sh, bench.sh and fuzz.sh; pass the extra packages a script needs.
 set -euo pipefail
 
-bank_packages=(g++ cmake ninja-build libsodium-dev libgtest-dev libbenchmark-dev "$@")
+# libpq-dev: the PostgreSQL client library, through which the program reaches a database store.
+bank_packages=(g++ cmake ninja-build libsodium-dev libpq-dev libgtest-dev libbenchmark-dev "$@")
 
 bank_missing=()
 for p in "${bank_packages[@]}"; do
@@ -19,7 +20,8 @@ if ((${#bank_missing[@]} > 0)); then
     bank_apt=(sudo env DEBIAN_FRONTEND=noninteractive apt-get)
   else
     echo "Missing packages: ${bank_missing[*]}" >&2
-    echo "Install them with: apt-get install -y ${bank_missing[*]}" >&2
+    echo "Install them as root with:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${bank_missing[*]}" >&2
     exit 1
   fi
   echo "Installing: ${bank_missing[*]}" >&2
