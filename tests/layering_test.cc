@@ -21,15 +21,16 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"text", {}},
     {"platform", {}},
     {"store", {"platform", "text"}},
+    {"database", {"store", "platform", "text"}},
     {"console", {"platform", "text"}},
     {"reports", {"store", "console", "platform", "text"}},
     {"login", {"reports", "store", "console", "platform", "text"}},
     {"depositor", {"login", "reports", "store", "console", "platform", "text"}},
     {"admin", {"login", "reports", "store", "console", "platform", "text"}},
-    {"commands", {"store", "console", "platform", "text"}},
+    {"commands", {"database", "store", "console", "platform", "text"}},
     {"menus",
-     {"commands", "depositor", "admin", "login", "reports", "store", "console", "platform",
-      "text"}},
+     {"commands", "depositor", "admin", "login", "reports", "database", "store", "console",
+      "platform", "text"}},
 };
 
 // The project's own includes of a file ("module/file.h"), in order.

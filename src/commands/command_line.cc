@@ -21,6 +21,7 @@ constexpr std::string_view kUsage =
     "  bank check            核对交易日志与账户文件是否一致\n"
     "  bank rebuild          把交易日志所记的账户文件写到标准输出，\n"
     "                        如 bank rebuild > account.txt\n"
+    "  bank init             在 --database 或 BANK_DATABASE 所指的数据库中建立账户表\n"
     "  bank --help           显示本说明\n"
     "  bank --version        显示版本号\n";
 

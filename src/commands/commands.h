@@ -3,6 +3,7 @@
 // journal yields. Each writes its lines and gives the exit status.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace bank {
@@ -22,6 +23,11 @@ int print_statement(store& accounts, std::string_view number, output_stream& out
 // `bank check`: 0 when the journal and the file agree, 1 with the findings, 2 when either
 // cannot be read.
 int check_journal(store& accounts, output_stream& out, output_stream& err);
+
+// `bank init` on the database `conninfo` names: 0 when the tables are made, upgraded or already
+// of this version; 2 when they cannot be (the database unreachable, another program's tables, a
+// newer version, an encoding other than UTF8).
+int init_database(const std::string& conninfo, output_stream& out, output_stream& err);
 
 // `bank rebuild`: 0 with the file on standard output, 1 with the findings on `err` when an
 // entry was changed, 2 when the journal cannot be read.

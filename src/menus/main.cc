@@ -1,7 +1,12 @@
 // The program's entry point: with arguments, the command they name on the store of the working
 // folder; without, the console on standard input and output, the store on the working folder,
-// then the main menu.
+// then the main menu. A database chosen (--database, BANK_DATABASE) takes the commands that
+// work on one.
+#include <cstdlib>
+#include <string_view>
+
 #include "commands/commands.h"
+#include "commands/store_choice.h"
 #include "console/console.h"
 #include "menus/menus.h"
 #include "platform/charset.h"
@@ -17,9 +22,17 @@ int main(int argc, char** argv) {
   using namespace bank;
   // Before anything is typed: no core file may hold a password.
   forbid_core_files();
-  if (argc > 1) {
+  const store_choice choice = choose_store(argc - 1, argv + 1, std::getenv("BANK_DATABASE"));
+  const int rest = argc - 1 - choice.arguments_used;
+  char** const rest_argv = argv + 1 + choice.arguments_used;
+  const bool about = rest == 1 && (std::string_view(rest_argv[0]) == "--help" ||
+                                   std::string_view(rest_argv[0]) == "--version");
+  if (choice.database && !about) return run_database_command(rest, rest_argv, *choice.database);
+  if (rest > 0 || choice.missing_conninfo) {
     store accounts(open_disk(".").d);
-    return run_command_line(argc - 1, argv + 1, accounts);
+    // `--database` without its string is no form of the usage, which says so.
+    if (choice.missing_conninfo) return run_command_line(argc - 1, argv + 1, accounts);
+    return run_command_line(rest, rest_argv, accounts);
   }
   install_signal_handlers(kAnsiReset);
   take_standard_input_as_bytes();

@@ -1,0 +1,25 @@
+// Which store the program works on: the folder, as always, or a PostgreSQL database named by a
+// libpq connection string in a first argument `--database CONNINFO` or, without it, in the
+// environment's BANK_DATABASE. Neither set (or both empty): the folder, with nothing to set up.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace bank {
+
+struct store_choice {
+  std::optional<std::string> database;  // the connection string, when a database was chosen
+  int arguments_used = 0;               // 2 for `--database CONNINFO`
+  bool missing_conninfo = false;        // `--database` as the last argument
+};
+
+// The choice that the program's arguments (without its name) and BANK_DATABASE's value (null
+// when unset) make.
+store_choice choose_store(int argc, const char* const* argv, const char* environment);
+
+// The arguments after the choice, on a database chosen: `init`; on a program built without the
+// database store, a line saying so. Gives the exit status.
+int run_database_command(int argc, const char* const* argv, const std::string& conninfo);
+
+}  // namespace bank

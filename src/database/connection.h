@@ -1,0 +1,96 @@
+// A connection to the database server through libpq, and the results of its statements, each
+// let go by its own object. The connection string is the one the person chose (--database or
+// BANK_DATABASE), checked first: a password written in it is refused (any user's `ps` shows the
+// program's arguments), the client always talks UTF-8 whatever the environment says, and a
+// server that does not answer is given up after ten seconds unless the string says otherwise.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bank {
+
+// Why a database could not be used. The texts come from the connection string and the server;
+// none ever holds a password.
+struct database_failure {
+  enum kind {
+    none,
+    password_in_conninfo,  // the string holds a password: it belongs in ~/.pgpass and the like
+    malformed_conninfo,    // libpq cannot read the string (detail says why)
+    unreachable,           // no connection could be made (host, database and detail say which)
+    lost,                  // the connection broke before a change was sent: nothing changed
+    outcome_unknown,       // the connection broke after a change was sent: it may have been made
+    no_schema,             // the database has no tables of this program: `bank init` makes them
+    other_version,         // the tables are of another version of this program (detail: which)
+    refused,               // the server refused a statement (detail: its message)
+  };
+  kind what = none;
+  std::string host;      // unreachable: the server's host (or socket folder), as libpq took it
+  std::string database;  // unreachable: the database's name
+  std::string detail;    // the first line of libpq's or the server's message, when there is one
+
+  bool failed() const { return what != none; }
+};
+
+struct pg_finish {
+  void operator()(PGconn* c) const { PQfinish(c); }
+};
+struct pg_clear {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using pg_result = std::unique_ptr<PGresult, pg_clear>;
+
+// A connection string as checked: the person's string with the settings the program adds.
+struct conninfo {
+  std::vector<std::string> keywords;
+  std::vector<std::string> values;
+};
+
+// The checked form of `given`; nothing, with the failure in `why`, when it holds a password or
+// cannot be read.
+std::optional<conninfo> check_conninfo(std::string_view given, database_failure& why);
+
+class connection {
+ public:
+  // Connects; a connection that failed has failed() set (and no server).
+  static connection open(const conninfo& where);
+
+  bool ok() const { return conn_ && PQstatus(conn_.get()) == CONNECTION_OK; }
+  const database_failure& failure() const { return failure_; }
+
+  // Makes the connection again when it broke (a server restarted, a network that dropped);
+  // true when it is good.
+  bool make_good();
+
+  // A statement with text parameters (a null pointer is SQL's null), as one round trip.
+  pg_result run(const char* sql, const std::vector<const char*>& params = {});
+
+  // Statements without parameters, several in one text (a schema's step).
+  pg_result run_script(const char* sql);
+
+  PGconn* raw() const { return conn_.get(); }
+
+ private:
+  std::unique_ptr<PGconn, pg_finish> conn_;
+  database_failure failure_;
+};
+
+// True when the result is the one a statement gives when it went through.
+bool went_through(const PGresult* r);
+
+// The five-character SQLSTATE of a failed result; empty when there is none (a connection lost).
+std::string sql_state(const PGresult* r);
+
+// The first line of the message of a failed result or connection.
+std::string first_line(const char* message);
+
+// The failure a result that did not go through stands for: `refused` with the server's message,
+// or, when the connection is gone, `lost` or (once a change was sent) `outcome_unknown`.
+database_failure failure_of(const connection& c, const PGresult* r, bool change_sent);
+
+}  // namespace bank

@@ -1,0 +1,155 @@
+// The store of a database: the accounts, the administrator's credential and the journal kept by a
+// PostgreSQL server that any number of counters share. It offers what the folder's store offers
+// the screens (the accounts, a login, a change of the account logged in to, an opening, the
+// credential, the journal for the commands), each change one transaction of the server's
+// (schema_steps.cc), with the store's own kinds of change and of outcome. Silent, like the
+// folder's: each call gives back what happened, and, when the database failed it, why.
+//
+// Texts are UTF-8, as the server keeps them, and hold 19 bytes counted in GB18030: up to 28 bytes
+// in UTF-8, more than the folder record's text_field holds, so records here hold strings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/connection.h"
+#include "database/counter.h"
+#include "store/commit.h"
+#include "store/credential.h"
+#include "store/journal_entry.h"
+#include "text/money.h"
+
+namespace bank {
+
+// An account as the database keeps it.
+struct stored_account {
+  std::string number;
+  std::string name;
+  std::string idcard;
+  std::string verifier;
+  money balance;
+  friend bool operator==(const stored_account&, const stored_account&) = default;
+};
+
+// What an operation decided to do to the account a login found: account_change's kinds, with
+// the holder's texts as UTF-8 strings.
+struct database_change {
+  account_change::kind what;
+  money amount;            // deposit, withdraw
+  float new_password = 0;  // set_password
+  std::string name;        // set_holder
+  std::string idcard;      // set_holder
+
+  static database_change from(const account_change& change);
+};
+
+struct database_accounts {
+  std::vector<stored_account> accounts;  // in the order they were opened
+  database_failure failure;
+};
+
+struct database_login {
+  std::optional<stored_account> account;  // the account whose number and password were typed
+  database_failure failure;
+};
+
+struct database_commit {
+  commit_result::kind what;  // not_saved when the database failed (failure says how)
+  stored_account after;      // done: the account as it now is (a closing: as it was)
+  database_failure failure;
+  bool ok() const { return what == commit_result::done; }
+};
+
+struct database_credential {
+  credential cred;  // unreadable when the database failed
+  database_failure failure;
+};
+
+struct database_credential_saved {
+  credential_saved saved;  // not_written when the database failed
+  database_failure failure;
+};
+
+// One journal row.
+struct journal_row {
+  std::int64_t sequence = 0;
+  std::int64_t at_micros = 0;  // the server's time of the change, in microseconds since 1970
+  entry_kind kind = entry_kind::outside_change;
+  stored_account state;  // the account after the movement (a closing: its texts, balance 0)
+  money amount;          // the movement; for a change found, the signed difference
+  std::string counter_host;
+  std::string counter_user;
+};
+
+struct database_journal {
+  std::vector<journal_row> rows;  // in sequence order
+  database_failure failure;
+};
+
+// A journal row whose account's chain does not hold there.
+struct chain_fault {
+  std::int64_t sequence = 0;
+  std::string number;
+  bool row_before_missing = false;  // the row before it of its number is not the one it names
+};
+
+struct database_chain_faults {
+  std::vector<chain_fault> faults;
+  database_failure failure;
+};
+
+class database_store;
+
+struct opened_database {
+  std::unique_ptr<database_store> store;  // there exactly when no failure
+  database_failure failure;
+};
+
+class database_store {
+ public:
+  // Connects by the person's connection string and checks that the database holds this
+  // program's tables of its version (`bank init` makes them).
+  static opened_database open(std::string_view conninfo_text);
+
+  // Every account, in the order they were opened.
+  database_accounts load();
+
+  // The account of that number whose password is `typed`, found afresh. A number that no
+  // account holds costs one verifier test too.
+  database_login login(std::string_view number, float typed);
+
+  // Applies the change to the account `who` logged in to, in one transaction: found again by
+  // its number and stored verifier, checked against the balance as it stands, changed and
+  // journaled, committed. Refused as in the folder: account_gone, invalid_amount,
+  // insufficient_funds; not_saved when the database failed.
+  database_commit commit(const stored_account& who, const database_change& change);
+
+  // Opens an account (its password in the clear is given a verifier first): number_in_use,
+  // invalid_amount (below 5 yuan), or not_saved.
+  database_commit commit_opening(const stored_account& record, float password);
+
+  database_credential load_credential();
+
+  // Sets the administrator's first password, unless a counter has set one meanwhile.
+  database_credential_saved save_credential(std::string_view new_password);
+
+  // The journal rows of one account number, oldest first; of every number when empty.
+  database_journal journal_of(std::string_view number);
+
+  // The journal rows at which an account's chain breaks.
+  database_chain_faults chain_faults();
+
+ private:
+  explicit database_store(connection db) : db_(std::move(db)), counter_(this_counter()) {}
+  // Makes a lost connection again before a statement; false, with the failure, when it cannot.
+  bool ready(database_failure& why);
+
+  connection db_;
+  counter_identity counter_;
+};
+
+}  // namespace bank
