@@ -20,8 +20,8 @@ if [[ ${1:-} == --test ]]; then
 fi
 # A sourced script sees this one's arguments unless they are cleared.
 set --
-# zip and unzip (its test), and libsodium's copyright file for the zip's LICENSES.txt.
-source scripts/setup-windows.sh zip unzip libsodium23
+# The packages are listed in scripts/windows-packages.sh.
+source scripts/setup-windows.sh
 source scripts/windows-deps.sh
 
 top=$PWD

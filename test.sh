@@ -5,10 +5,15 @@
 # runs their tests under Wine (BANK_SKIP_WINDOWS=1 skips them).
 set -euo pipefail
 cd "$(dirname "$0")"
-# strace: the file-system fault tests; clang and its runtime: the fuzz targets; mandoc and
-# man-db: the manual page's lint and formatting; the PostgreSQL server and its client: the
-# database store's tests, against a throwaway server of their own.
-source scripts/setup.sh strace clang libclang-rt-14-dev mandoc man-db postgresql postgresql-client
+# Everything the steps below need is asked for here, once, before anything is built: strace for
+# the file-system fault tests; clang and its runtime for the fuzz targets; mandoc and man-db for
+# the manual page's lint and formatting; the PostgreSQL server and its client for the database
+# store's tests, against a throwaway server of their own; dpkg-dev and lintian for the package;
+# and, unless skipped, the Windows build's (scripts/windows-packages.sh).
+bank_setup_args=()
+[[ ${BANK_SKIP_WINDOWS:-0} != 1 ]] && bank_setup_args=(--windows)
+source scripts/setup.sh "${bank_setup_args[@]}" strace clang libclang-rt-14-dev mandoc man-db \
+  postgresql postgresql-client dpkg-dev lintian
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBANK_SANITIZE=ON -DBANK_TESTS=ON
 cmake --build build-test
 # The tests labelled "windows" are the end-to-end tests once more, against dist/bank.exe.
