@@ -260,4 +260,33 @@ database_chain_faults database_store::chain_faults() {
   return found;
 }
 
+database_account_faults database_store::account_faults() {
+  database_account_faults found;
+  if (!ready(found.failure)) return found;
+  // Each account row beside the last journal row of its number, in one pass over both.
+  pg_result r = db_.run(
+      "SELECT coalesce(a.number, j.number),"
+      "       CASE WHEN j.number IS NULL THEN 'unjournaled'"
+      "            WHEN a.number IS NULL THEN 'missing' ELSE 'differs' END"
+      "  FROM bank_account a FULL JOIN (SELECT DISTINCT ON (number) * FROM bank_journal"
+      "                                  ORDER BY number, seq DESC) j ON j.number = a.number"
+      " WHERE j.number IS NULL OR (a.number IS NULL AND j.kind <> 'close')"
+      "    OR (a.number IS NOT NULL AND (j.kind = 'close' OR a.last_seq IS DISTINCT FROM j.seq"
+      "        OR (a.name, a.idcard, a.verifier, a.balance)"
+      "           IS DISTINCT FROM (j.name, j.idcard, j.verifier, j.balance)))"
+      " ORDER BY 1");
+  if (!went_through(r.get())) {
+    found.failure = failure_of(db_, r.get(), false);
+    return found;
+  }
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    const std::string what = cell(r.get(), i, 1);
+    found.faults.push_back({cell(r.get(), i, 0), what == "missing" ? account_fault::missing
+                                                 : what == "unjournaled"
+                                                     ? account_fault::unjournaled
+                                                     : account_fault::differs});
+  }
+  return found;
+}
+
 }  // namespace bank

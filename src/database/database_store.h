@@ -102,6 +102,23 @@ struct database_chain_faults {
   database_failure failure;
 };
 
+// An account whose row and journal do not agree.
+struct account_fault {
+  enum kind {
+    differs,      // its row is not what its last journal row says (changed with SQL)
+    unjournaled,  // a row that no journal row names (put in with SQL)
+    missing,      // the journal says it is open, and no row holds it (removed with SQL)
+  };
+  std::string number;
+  kind what;
+  friend bool operator==(const account_fault&, const account_fault&) = default;
+};
+
+struct database_account_faults {
+  std::vector<account_fault> faults;  // by number
+  database_failure failure;
+};
+
 class database_store;
 
 struct opened_database {
@@ -142,6 +159,9 @@ class database_store {
 
   // The journal rows at which an account's chain breaks.
   database_chain_faults chain_faults();
+
+  // The accounts whose rows and journal do not agree.
+  database_account_faults account_faults();
 
  private:
   explicit database_store(connection db) : db_(std::move(db)), counter_(this_counter()) {}

@@ -187,15 +187,42 @@ TEST(DatabaseInitCommand, TheOptionWinsOverTheVariable) {
   EXPECT_EQ(db.value("SELECT version FROM bank_schema"), "1");
 }
 
-TEST(DatabaseInitCommand, RefusesAnotherProgramsTablesWithStatus2) {
-  scratch_database db;
-  db.sql("CREATE TABLE bank_journal (id integer)");
+struct command_refusal {
+  const char* name;
+  const char* encoding;
+  bool init_first;     // the program's tables made first
+  const char* before;  // SQL run then
+  const char* line;    // on standard error
+  friend void PrintTo(const command_refusal& r, std::ostream* os) { *os << r.name; }
+};
+
+class DatabaseInitCommandRefuses : public ::testing::TestWithParam<command_refusal> {};
+
+TEST_P(DatabaseInitCommandRefuses, WithOneLineAndStatus2) {
+  const command_refusal& r = GetParam();
+  scratch_database db(r.encoding);
+  if (r.init_first) init_tables(db);
+  if (*r.before) {
+    ASSERT_EQ(db.value(r.before), "");
+  }
   sandbox box;
   run_result refused = bank_with(box, {"--database", db.conninfo(), "init"});
   EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.err,
-            "模式 public 中已有同名的表（bank_account 等），但不是本程序建立的，未作修改。\n");
+  EXPECT_EQ(refused.err, r.line);
+  EXPECT_EQ(refused.out, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Database, DatabaseInitCommandRefuses,
+    ::testing::Values(
+        command_refusal{
+            "AnotherProgramsTables", "UTF8", false, "CREATE TABLE bank_journal (id integer)",
+            "模式 public 中已有同名的表（bank_account 等），但不是本程序建立的，未作修改。\n"},
+        command_refusal{"ANewerVersion", "UTF8", true, "UPDATE bank_schema SET version = 7",
+                        "模式 public 中的账户表是较新的版本 7，本程序只认识到版本 1，未作修改。\n"},
+        command_refusal{"ALatin1Database", "LATIN1", false, "",
+                        "数据库的编码是 LATIN1，不是 UTF8，未建立账户表。\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DatabaseInitCommand, AnUnreachableServerIsNamedInOneLineWithStatus2) {
   sandbox box;

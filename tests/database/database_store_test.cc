@@ -328,6 +328,55 @@ INSTANTIATE_TEST_SUITE_P(
                   {{2, false}, {3, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct account_edit {
+  const char* name;
+  const char* sql;
+  std::vector<account_fault> faults;
+  friend void PrintTo(const account_edit& e, std::ostream* os) { *os << e.name; }
+};
+
+class DatabaseAccountFaults : public DatabaseStore,
+                              public ::testing::WithParamInterface<account_edit> {};
+
+TEST_P(DatabaseAccountFaults, FindAnAccountChangedPutInOrRemovedWithSql) {
+  const account_edit& e = GetParam();
+  stored_account a = opened("1001", yuan(100));
+  opened("1002", yuan(100));
+  ASSERT_TRUE(store_->commit(a, change_of(account_change::deposit, yuan(1))).ok());
+  stored_account closed = opened("1003", yuan(100));
+  ASSERT_TRUE(store_->commit(closed, change_of(account_change::close)).ok());
+  ASSERT_EQ(store_->account_faults().faults, std::vector<account_fault>{});
+  ASSERT_EQ(db_.value(e.sql), "") << e.sql;
+  EXPECT_EQ(store_->account_faults().faults, e.faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Database, DatabaseAccountFaults,
+    ::testing::Values(
+        account_edit{"ABalance",
+                     "UPDATE bank_account SET balance = 1 WHERE number = '1001'",
+                     {{"1001", account_fault::differs}}},
+        account_edit{"AName",
+                     "UPDATE bank_account SET name = '赵六' WHERE number = '1002'",
+                     {{"1002", account_fault::differs}}},
+        account_edit{"ALastRow",
+                     "UPDATE bank_account SET last_seq = 1 WHERE number = '1001'",
+                     {{"1001", account_fault::differs}}},
+        account_edit{"AnAccountRemoved",
+                     "DELETE FROM bank_account WHERE number = '1002'",
+                     {{"1002", account_fault::missing}}},
+        account_edit{"AnAccountPutIn",
+                     "INSERT INTO bank_account (number, name, idcard, verifier, balance)"
+                     " SELECT '1004', name, idcard, verifier, 5 FROM bank_account"
+                     " WHERE number = '1001'",
+                     {{"1004", account_fault::unjournaled}}},
+        account_edit{"AClosedAccountPutBack",
+                     "INSERT INTO bank_account (number, name, idcard, verifier, balance)"
+                     " SELECT '1003', name, idcard, verifier, 5 FROM bank_account"
+                     " WHERE number = '1001'",
+                     {{"1003", account_fault::differs}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DatabaseStore, TheAdministratorsFirstPasswordIsSetOnce) {
   EXPECT_EQ(store_->load_credential().cred.state, credential::missing);
   EXPECT_EQ(store_->save_credential("first").saved.what, credential_saved::done);
