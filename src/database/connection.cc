@@ -42,6 +42,10 @@ std::optional<conninfo> check_conninfo(std::string_view given, database_failure&
   }
   checked.keywords.push_back("client_encoding");
   checked.values.push_back("UTF8");
+  // The server's views of its sessions (pg_stat_activity) name the program, unless the string
+  // gives another name.
+  checked.keywords.push_back("fallback_application_name");
+  checked.values.push_back("bank");
   // A counter whose server does not answer says so within seconds instead of hanging.
   if (!timeout_set) {
     checked.keywords.push_back("connect_timeout");

@@ -19,6 +19,10 @@ namespace {
 
 constexpr int kCounters = 16;
 
+money yuan_of(std::int64_t whole) {
+  return money::from_micros(whole * money::kMicrosPerYuan);
+}
+
 std::unique_ptr<database_store> counter_on(const scratch_database& db) {
   opened_database opened = database_store::open(db.conninfo());
   EXPECT_TRUE(opened.store) << opened.failure.detail;
@@ -116,6 +120,69 @@ TEST(DatabaseCounters, DepositsAndWithdrawalsAtOnceAddUpAndNeverPassTheBalance) 
   EXPECT_EQ(rows, static_cast<int>(numbers.size()) + outcomes[commit_result::done]);
   EXPECT_EQ(reader->chain_faults().faults.size(), 0u);
 }
+
+// A closing or a password change among deposits by the login made before it: each deposit is
+// made to the account as the change before it left it, or refused as made to an account that is
+// no longer the one logged in to; none is made after it.
+class DatabaseCountersEndingALogin : public ::testing::TestWithParam<account_change::kind> {};
+
+TEST_P(DatabaseCountersEndingALogin, LeaveNoDepositAfterTheChange) {
+  const account_change::kind ending = GetParam();
+  scratch_database db;
+  init_tables(db);
+  ASSERT_EQ(db.value("SELECT bank_open('1001', '张三', '110101', '" + std::string(kVerifier123456) +
+                     "', 100000000, NULL, 'h', 'u')"),
+            "done");
+  const stored_account who{"1001", "张三", "110101", kVerifier123456, {}};
+  std::vector<std::vector<commit_result::kind>> got(kCounters);
+  at_once([&](int i) {
+    std::unique_ptr<database_store> store = counter_on(db);
+    if (!store) return;
+    // Counter 0 makes the change once the others have begun; they deposit a yuan each time.
+    if (i == 0) {
+      while (db.value("SELECT count(*) > 20 FROM bank_journal") != "t") std::this_thread::yield();
+      got[0].push_back(store->commit(who, {ending, {}, 4321, {}, {}}).what);
+      return;
+    }
+    // Until the login no longer holds (a bound in case it always does).
+    for (int k = 0; k < 5000; ++k) {
+      got[i].push_back(store->commit(who, {account_change::deposit, yuan_of(1), 0, {}, {}}).what);
+      if (got[i].back() != commit_result::done) break;
+    }
+  });
+  ASSERT_EQ(got[0], std::vector<commit_result::kind>{commit_result::done});
+  int deposits = 0;
+  for (int i = 1; i < kCounters; ++i) {
+    // Each depositor went on until it was told that the account is gone, and only then.
+    ASSERT_FALSE(got[i].empty());
+    EXPECT_EQ(got[i].back(), commit_result::account_gone);
+    deposits += static_cast<int>(got[i].size()) - 1;
+  }
+  std::unique_ptr<database_store> reader = counter_on(db);
+  ASSERT_TRUE(reader);
+  database_journal journal = reader->journal_of("1001");
+  ASSERT_EQ(journal.rows.size(), static_cast<std::size_t>(deposits) + 2);
+  // The change is the last row, and finds every deposit said done.
+  const journal_row& last = journal.rows.back();
+  EXPECT_EQ(last.kind,
+            ending == account_change::close ? entry_kind::closing : entry_kind::password_change);
+  const std::int64_t balance = (100 + deposits) * money::kMicrosPerYuan;
+  if (ending == account_change::close) {
+    EXPECT_EQ(last.amount.micros(), balance);
+    EXPECT_EQ(db.value("SELECT count(*) FROM bank_account"), "0");
+  } else {
+    EXPECT_EQ(last.state.balance.micros(), balance);
+    EXPECT_EQ(db.value("SELECT balance FROM bank_account"), std::to_string(balance));
+  }
+  EXPECT_EQ(reader->chain_faults().faults.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Database, DatabaseCountersEndingALogin,
+                         ::testing::Values(account_change::close, account_change::set_password),
+                         [](const auto& info) {
+                           return info.param == account_change::close ? "Closing"
+                                                                      : "PasswordChange";
+                         });
 
 TEST(DatabaseCounters, OfOpeningsOfOneNumberAtOnceOneIsMade) {
   scratch_database db;

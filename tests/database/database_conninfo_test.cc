@@ -45,6 +45,7 @@ TEST_P(DatabaseConninfo, IsTakenWithTheProgramsSettingsOrRefused) {
   ASSERT_TRUE(checked);
   EXPECT_EQ(setting(*checked, "client_encoding"), "UTF8");
   EXPECT_EQ(setting(*checked, "connect_timeout"), c.timeout);
+  EXPECT_EQ(setting(*checked, "fallback_application_name"), "bank");
 }
 
 INSTANTIATE_TEST_SUITE_P(
