@@ -57,7 +57,7 @@ std::optional<conninfo> check_conninfo(std::string_view given, database_failure&
 
 class connection {
  public:
-  // Connects; a connection that failed has failed() set (and no server).
+  // Connects; a connection that failed is not ok(), and its failure() says why.
   static connection open(const conninfo& where);
 
   bool ok() const { return conn_ && PQstatus(conn_.get()) == CONNECTION_OK; }

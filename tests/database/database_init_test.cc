@@ -99,6 +99,24 @@ TEST(DatabaseInit, AStepThatFailsLeavesNothingMade) {
   EXPECT_EQ(db.value("SELECT count(*) FROM pg_tables WHERE tablename LIKE 'bank\\_%'"), "0");
 }
 
+// A counter's role, which may not create tables, makes nothing and is told the server's reason.
+TEST(DatabaseInit, ARoleThatMayNotCreateTablesMakesNothing) {
+  scratch_database db;
+  db.sql("DROP ROLE IF EXISTS " + db.name() + "_teller");
+  db.sql("CREATE ROLE " + db.name() + "_teller LOGIN");
+  const std::string teller = db.conninfo() + " user=" + db.name() + "_teller";
+  connection c = connect(teller);
+  ASSERT_TRUE(c.ok()) << c.failure().detail;
+  init_result refused = init_schema(c);
+  EXPECT_EQ(refused.what, init_result::failed);
+  EXPECT_EQ(refused.failure.what, database_failure::refused);
+  EXPECT_NE(refused.failure.detail.find("permission denied"), std::string::npos)
+      << refused.failure.detail;
+  c = connection();
+  EXPECT_EQ(db.value("SELECT count(*) FROM pg_tables WHERE tablename LIKE 'bank\\_%'"), "0");
+  db.sql("DROP ROLE " + db.name() + "_teller");
+}
+
 // What another program left, or a database the program cannot keep texts in: refused, and
 // nothing of the program's made.
 struct refusal {
