@@ -1,0 +1,17 @@
+// One local day across all accounts, from whatever store gives its movements: every movement of
+// the day in the store's order, then each kind's count and sum, and the day's net, which is the
+// change over the day of what the bank owes; or, for a spreadsheet, the movements' rows alone.
+#pragma once
+
+#include "commands/movement.h"
+#include "commands/report_request.h"
+
+namespace bank {
+
+class output_stream;
+
+// `request.days` is the one day.
+report_status write_day(movement_source& source, const report_request& request, local_zone& zone,
+                        output_stream& out);
+
+}  // namespace bank
