@@ -43,7 +43,8 @@ void write_balances(const holdings& held, std::string_view title, bool csv_rows,
 
   table.widen({{"账号"}, {"户名"}, {"余额"}});
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    table.widen({{numbers[i], true}, {names[i], true}, {two_decimals(held.accounts[i].balance).view()}});
+    table.widen(
+        {{numbers[i], true}, {names[i], true}, {two_decimals(held.accounts[i].balance).view()}});
   }
   if (!held.beyond.empty()) table.widen({{"未载入的账户"}, {beyond_count}, {beyond_total}});
   table.widen({{"合计"}, {all_count}, {all_total}});
@@ -51,8 +52,9 @@ void write_balances(const holdings& held, std::string_view title, bool csv_rows,
   out.text(std::string(title) + "\n");
   table.write({{"账号"}, {"户名"}, {"余额"}}, out);
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    table.write({{numbers[i], true}, {names[i], true}, {two_decimals(held.accounts[i].balance).view()}},
-                out);
+    table.write(
+        {{numbers[i], true}, {names[i], true}, {two_decimals(held.accounts[i].balance).view()}},
+        out);
   }
   if (!held.beyond.empty()) table.write({{"未载入的账户"}, {beyond_count}, {beyond_total}}, out);
   table.write({{"合计"}, {all_count}, {all_total}}, out);

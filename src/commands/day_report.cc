@@ -104,10 +104,10 @@ report_status write_day(movement_source& source, const report_request& request, 
   std::array<std::string, kMovementKinds> sums;
   for (int k = 0; k < kMovementKinds; ++k) {
     counts[k] = kind_count(static_cast<movement_kind>(k), kinds[k].count);
-    sums[k] = signed_two_decimals(kinds[k].sum);
+    sums[k] = signed_total(kinds[k].sum);
     table.widen({{k == 0 ? "按类型合计" : "", false, 3}, {counts[k]}, {sums[k]}});
   }
-  const std::string net_text = signed_two_decimals(net);
+  const std::string net_text = signed_total(net);
   table.widen({{"当日净额", false, 4}, {net_text}});
 
   out.text(date_text(day) + " 全部账户的交易\n");

@@ -8,8 +8,8 @@
 
 #include "commands/local_days.h"
 #include "commands/movement.h"
-#include "store/journal_replay.h"
 #include "store/journal_moment.h"
+#include "store/journal_replay.h"
 
 namespace bank {
 

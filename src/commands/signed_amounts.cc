@@ -19,6 +19,10 @@ std::string signed_two_decimals(money amount) {
   return with_plus(amount, two_decimals(amount));
 }
 
+std::string signed_total(money amount) {
+  return amount == money() ? std::string(two_decimals(amount).view()) : signed_two_decimals(amount);
+}
+
 std::string signed_six_decimals(money amount) {
   return with_plus(amount, six_decimals(amount));
 }

@@ -12,6 +12,9 @@ namespace bank {
 // "+10.01", "-0.50", "+0.00".
 std::string signed_two_decimals(money amount);
 
+// A total: signed as above, but "0.00" for nothing at all, which is neither in nor out.
+std::string signed_total(money amount);
+
 // "+10.005000", "-0.500000", "+0.000000".
 std::string signed_six_decimals(money amount);
 

@@ -15,12 +15,12 @@ namespace {
 
 // What the first pass finds.
 struct measured {
-  bool held = false;         // the store holds the account at all
-  std::string name;          // the holder's name the store last holds
-  money start;               // the balance before the period
-  money end;                 // after its last movement
-  money in, out;             // its movements' sums, up and down
-  std::int64_t first = 0;    // the sequence number of its first movement; 0 when none
+  bool held = false;       // the store holds the account at all
+  std::string name;        // the holder's name the store last holds
+  money start;             // the balance before the period
+  money end;               // after its last movement
+  money in, out;           // its movements' sums, up and down
+  std::int64_t first = 0;  // the sequence number of its first movement; 0 when none
   std::int64_t count = 0;
 };
 
@@ -94,8 +94,8 @@ report_status write_statement(movement_source& source, const report_request& req
 
   const std::string start(two_decimals(found.start).view());
   const std::string end(two_decimals(found.end).view());
-  const std::string totals = "合计：收入 " + signed_two_decimals(found.in) + "，支出 " +
-                             signed_two_decimals(found.out);
+  const std::string totals =
+      "合计：收入 " + signed_total(found.in) + "，支出 " + signed_total(found.out);
   if (days.from || found.count == 0) table.widen({{"期初余额", false, 3}, {}, {start}});
   table.widen({{totals, false, 3}, {}, {end}});
 

@@ -54,8 +54,8 @@ std::string columns(const std::string& text) {
 // its last (the totals), which each must be there.
 std::string movements_of(const std::string& statement) {
   const std::size_t first = statement.find('\n');
-  const std::size_t last = statement.size() < 2 ? std::string::npos
-                                                : statement.rfind('\n', statement.size() - 2);
+  const std::size_t last =
+      statement.size() < 2 ? std::string::npos : statement.rfind('\n', statement.size() - 2);
   EXPECT_TRUE(statement.starts_with("账户 ")) << statement;
   EXPECT_NE(statement.find("合计：收入 ", last), std::string::npos) << statement;
   if (first == std::string::npos || last == std::string::npos || last < first) return "";
@@ -114,7 +114,8 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
   }
   // A date that is none, or a period that ends before it starts: one line, no usage.
   for (const wrong_use& w : std::vector<wrong_use>{
-           {{"statement", "1001", "--from", "2026-02-30"}, "日期无效：2026-02-30（应为 YYYY-MM-DD）"},
+           {{"statement", "1001", "--from", "2026-02-30"},
+            "日期无效：2026-02-30（应为 YYYY-MM-DD）"},
            {{"statement", "1001", "--to", "26-01-01"}, "日期无效：26-01-01（应为 YYYY-MM-DD）"},
            {{"day", "2026-1-1"}, "日期无效：2026-1-1（应为 YYYY-MM-DD）"},
            {{"balances", "--at", "2026-13-01"}, "日期无效：2026-13-01（应为 YYYY-MM-DD）"},
