@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "commands/local_days.h"
 #include "commands/movement.h"
@@ -25,8 +26,10 @@ class journal_movements : public movement_source {
   journal_moment& moment_;
 };
 
-// The journal's chain verified on a thread of its own, from its construction, while the
-// movements are read on the first; where no thread can be had, when first_break is asked.
+// The journal's chain verified on threads of their own, from its construction, while the
+// movements are read on the first: each thread hashes the lines of a part of the journal's
+// bytes, since each link needs only its line and the chain written on the line before, and
+// where no thread can be had, the whole is verified when first_break is asked.
 class chain_watch {
  public:
   explicit chain_watch(journal_moment& moment);
@@ -39,11 +42,12 @@ class chain_watch {
   long long first_break();
 
  private:
-  void verify();
+  // The first broken line whose bytes begin in part `part` of `parts`.
+  long long verify(int part, int parts);
   journal_moment& moment_;
-  std::optional<std::thread> thread_;
+  std::vector<std::thread> threads_;
+  std::vector<long long> breaks_;
   bool done_ = false;
-  long long first_break_ = 0;
 };
 
 // The journal replayed into the account file it yields (its table()): all of it, or to the end

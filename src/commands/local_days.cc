@@ -17,6 +17,14 @@ long local_zone::offset_at(long long utc) {
   return offset_;
 }
 
+const std::string& local_zone::shown(const stamped_time& t) {
+  if (shown_.empty() || t.utc != shown_utc_) {
+    shown_ = stamped_text(t.utc, offset_at(t.utc));
+    shown_utc_ = t.utc;
+  }
+  return shown_;
+}
+
 day_number local_zone::today() {
   return day_of_moment(static_cast<long long>(std::time(nullptr)));
 }

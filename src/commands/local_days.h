@@ -17,13 +17,16 @@ class local_zone {
   // report asks for each of a million.
   long offset_at(long long utc);
   day_number day_of_moment(long long utc) { return day_of(utc + offset_at(utc)); }
-  std::string shown(const stamped_time& t) { return stamped_text(t.utc, offset_at(t.utc)); }
+  // The time in this zone; the last one is kept, as a day's entries come many to a second.
+  const std::string& shown(const stamped_time& t);
   day_number today();
 
  private:
   long long quarter_ = -1;
   bool known_ = false;
   long offset_ = 0;
+  long long shown_utc_ = 0;
+  std::string shown_;
 };
 
 // The local days from `from` to `to`, both included; either end may be open.

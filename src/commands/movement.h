@@ -55,10 +55,12 @@ std::string time_shown(const movement& m, local_zone& zone);
 // The movement's amount as a person reads it: signed, to the fen; "-" when it moves nothing.
 std::string amount_shown(const movement& m);
 
-// Which movements a pass takes: of one account or of all, from one sequence number on.
+// Which movements a pass takes: of one account or of all, from one sequence number to another
+// (which a pass before found to stand).
 struct movement_filter {
   std::string_view number;  // empty: every account's
   std::int64_t from_sequence = 0;
+  std::int64_t to_sequence = 0;  // 0: to the end
 };
 
 // What a store yields to the reports: its movements that stand (none that never reached the

@@ -8,6 +8,7 @@
 #include "commands/csv.h"
 #include "commands/signed_amounts.h"
 #include "commands/table.h"
+#include "commands/widest_cells.h"
 #include "console/output.h"
 
 namespace bank {
@@ -20,7 +21,8 @@ struct measured {
   money start;             // the balance before the period
   money end;               // after its last movement
   money in, out;           // its movements' sums, up and down
-  std::int64_t first = 0;  // the sequence number of its first movement; 0 when none
+  std::int64_t first = 0;  // the sequence numbers of its first and last movements; 0: none
+  std::int64_t last = 0;
   std::int64_t count = 0;
 };
 
@@ -44,6 +46,7 @@ report_status write_statement(movement_source& source, const report_request& req
   const movement_filter all{request.number, 0};
 
   measured found;
+  widest_cells widest;
   table_layout table({side::right, side::left, side::left, side::right, side::right}, out);
   table.widen({{"序号"}, {"时间"}, {"类型"}, {"金额"}, {"余额"}});
   const bool read = source.each(all, [&](const movement& m) {
@@ -55,19 +58,19 @@ report_status write_statement(movement_source& source, const report_request& req
     }
     if (!in_period(m)) return;
     if (found.first == 0) found.first = m.sequence;
+    found.last = m.sequence;
     ++found.count;
     found.end = m.balance;
     if (m.moves && m.amount < money()) found.out = plus(found.out, m.amount);
     if (m.moves && m.amount >= money()) found.in = plus(found.in, m.amount);
-    if (!request.csv) {
-      table.widen({{std::to_string(m.sequence)},
-                   {time_shown(m, zone)},
-                   {kind_name(m.kind)},
-                   {amount_shown(m)},
-                   {two_decimals(m.balance).view()}});
-    }
+    widest.add(m, zone);
   });
   if (!read) return report_status::unreadable;
+  table.widen_column(0, {widest.sequence()});
+  table.widen_column(1, {widest.time()});
+  for (const std::string& kind : widest.kinds()) table.widen_column(2, {kind});
+  for (const std::string& amount : widest.amounts()) table.widen_column(3, {amount});
+  for (const std::string& balance : widest.balances()) table.widen_column(4, {balance});
   if (!found.held) return report_status::unknown_account;
 
   if (request.csv) {
@@ -77,7 +80,7 @@ report_status write_statement(movement_source& source, const report_request& req
     const std::string name = csv.stored_text(found.name);
     bool read_again = true;
     if (found.count > 0) {
-      read_again = source.each({request.number, found.first}, [&](const movement& m) {
+      read_again = source.each({request.number, found.first, found.last}, [&](const movement& m) {
         if (!in_period(m)) return;
         const std::string amount = m.moves ? signed_six_decimals(m.amount) : "";
         csv.row({{number},
@@ -109,7 +112,7 @@ report_status write_statement(movement_source& source, const report_request& req
   bool read_again = true;
   if (found.count > 0) {
     std::size_t shown = 0;
-    read_again = source.each({request.number, found.first}, [&](const movement& m) {
+    read_again = source.each({request.number, found.first, found.last}, [&](const movement& m) {
       if (!in_period(m)) return;
       table.write({{std::to_string(m.sequence)},
                    {time_shown(m, zone)},

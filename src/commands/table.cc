@@ -15,7 +15,8 @@ table_layout::table_layout(std::initializer_list<side> sides, const output_strea
       // A console window shows stored bytes as code page 936, one column a byte as GBK.
       stored_in_gbk_(out.gbk() || out.decodes_stored()),
       decodes_stored_(out.decodes_stored()),
-      utf8_(!out.gbk()) {}
+      utf8_(!out.gbk()),
+      plain_(!out.gbk() && !out.decodes_stored()) {}
 
 std::string table_layout::stored_shown(std::string_view bytes) const {
   return decodes_stored_ ? controls_shown(bytes) : shown_safely(bytes, utf8_);
@@ -45,6 +46,10 @@ void table_layout::widen(std::initializer_list<cell> row) {
   }
 }
 
+void table_layout::widen_column(std::size_t column, const cell& c) {
+  if (column < widths_.size()) widths_[column] = std::max(widths_[column], columns_of(c));
+}
+
 void table_layout::write(std::initializer_list<cell> row, output_stream& out) const {
   // The last cell with text: nothing is padded after it.
   std::size_t last = 0;
@@ -66,7 +71,8 @@ void table_layout::write(std::initializer_list<cell> row, output_stream& out) co
     const side at = span > 1 ? side::left : sides_[column];
     if (column > 0) line += "  ";
     if (at == side::right) line.append(pad, ' ');
-    if (c.stored) {
+    // Where the output converts neither, a stored text goes with the program's in one piece.
+    if (c.stored && !plain_) {
       out.text(line);
       out.raw(c.text);
       line.clear();

@@ -37,6 +37,8 @@ class table_layout {
 
   // Widens the columns to the row's cells.
   void widen(std::initializer_list<cell> row);
+  // Widens one column to a cell.
+  void widen_column(std::size_t column, const cell& c);
   // Writes the row in the columns, without spaces after its last cell.
   void write(std::initializer_list<cell> row, output_stream& out) const;
 
@@ -49,6 +51,7 @@ class table_layout {
   bool stored_in_gbk_;  // stored texts take a column per byte
   bool decodes_stored_;
   bool utf8_;
+  bool plain_;  // texts and stored bytes are written alike: UTF-8 bytes
 };
 
 }  // namespace bank

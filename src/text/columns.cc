@@ -17,6 +17,10 @@ bool is_wide(char32_t c) {
 }  // namespace
 
 std::size_t columns_of_utf8(std::string_view utf8) {
+  // Numbers and times, most of a report's cells, are ASCII.
+  std::size_t ascii = 0;
+  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+  if (ascii == utf8.size()) return ascii;
   std::size_t columns = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     const unsigned char lead = static_cast<unsigned char>(utf8[i]);
