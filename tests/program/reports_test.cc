@@ -4,6 +4,7 @@
 // each read back as a spreadsheet reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <numeric>
 #include <regex>
@@ -40,12 +41,13 @@ void run_ok(const sandbox& box, std::string_view input, std::vector<std::string>
   EXPECT_TRUE(r.exited && r.status == 0) << r.err;
 }
 
-// `bank ARGS...` read in the time zone `tz`; the CSV's line ends kept as written.
+// `bank ARGS...` read in the time zone `tz` (a form both the C libraries read: name, hours west
+// of UTC); a CSV's line ends kept as written, a table's as LF.
 run_result report(const sandbox& box, std::vector<std::string> args, const std::string& tz) {
   run_options options;
+  options.bytes_as_written = std::find(args.begin(), args.end(), "--csv") != args.end();
   options.args = std::move(args);
   options.env = {"TZ=" + tz};
-  options.bytes_as_written = true;
   return run_bank(box, "", options);
 }
 
@@ -110,9 +112,6 @@ std::string columns(const std::string& text) {
   return std::regex_replace(text, std::regex("   +"), "  ");
 }
 
-#define SKIP_WITHOUT_TIME_ZONES() \
-  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: the time zones TZ names in the tz database")
-
 // ---- The statement -----------------------------------------------------------------------------
 
 // Account 1002: found with 50.00, a deposit of 10.50, a change of holder, closed, opened again
@@ -148,7 +147,6 @@ class StatementPeriod : public ::testing::TestWithParam<statement_case> {};
 // period's start; the movements of the period's local days; the totals, which add up from the
 // start to the end.
 TEST_P(StatementPeriod, ShowsTheHolderTheStartTheMovementsAndTheTotals) {
-  SKIP_WITHOUT_TIME_ZONES();
   const statement_case& c = GetParam();
   sandbox box;
   closed_and_opened_again(box);
@@ -220,7 +218,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The CSV: a header, then one row per movement carrying the account and its holder, amounts
 // with six decimals whose sums are the totals; an account the journal never held: exit 1.
 TEST(StatementReport, CsvRowsReadBack) {
-  SKIP_WITHOUT_TIME_ZONES();
   sandbox box;
   closed_and_opened_again(box);
   run_result r = report(box, {"statement", "1002", "--csv", "--from", "2026-12-01"}, "CST-8");
@@ -249,7 +246,6 @@ TEST(StatementReport, CsvRowsReadBack) {
 // once in the journal's order, each time in the reader's zone, and each kind's count and sum add
 // up to the day's net.
 TEST(DayReport, TwoCopiesInTwoZonesInterleaved) {
-  SKIP_WITHOUT_TIME_ZONES();
   sandbox box;
   prepare(box);
   std::string input = "1\n1\n1001 123456\n";
@@ -260,7 +256,8 @@ TEST(DayReport, TwoCopiesInTwoZonesInterleaved) {
   other.join();
   // The day in UTC of the first entry (both copies finish within a second).
   const std::string journal = box.read_file(kJournalFile).value_or("");
-  const std::string first_line = lf_lines(journal.substr(0, journal.find('\n')));
+  std::string first_line = journal.substr(0, journal.find('\n'));
+  if (first_line.ends_with('\r')) first_line.pop_back();
   std::optional<journal_entry> first = parse_entry(first_line);
   ASSERT_TRUE(first);
   std::optional<stamped_time> t = parse_stamped_time(first->time);
@@ -302,7 +299,6 @@ TEST(DayReport, TwoCopiesInTwoZonesInterleaved) {
 // stamped late in the evening at +08:00 and one in the evening at -05:00 fall on one day in
 // New York and on two in Beijing.
 TEST(DayReport, TheReadersZoneDecidesTheDay) {
-  SKIP_WITHOUT_TIME_ZONES();
   sandbox box;
   prepare(box);
   run_ok(box, "1\n1\n1001 123456\n3\n2\n1\n1002 123456\n4\n2\n0\n0\n");
@@ -353,7 +349,6 @@ TEST(DayReport, AnEmptyDayAndABrokenChain) {
 // Three accounts over three days: a deposit on the second, 1002 closed on the third; then 1003
 // changed by hand in the file.
 TEST(BalancesReport, NowAndAtTheEndOfADay) {
-  SKIP_WITHOUT_TIME_ZONES();
   sandbox box;
   std::vector<account> three = kTwo;
   three.push_back({"1003", "=Wang", "ID1003", kSharedVerifier, money::yuan(30)});
