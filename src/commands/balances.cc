@@ -16,8 +16,9 @@ namespace bank {
 namespace {
 
 void add_balances(const account_table& table, std::vector<account_balance>& to) {
-  for (const account& a : table.records())
+  for (const account& a : table.records()) {
     to.push_back({a.number.view(), a.name.view(), a.balance});
+  }
 }
 
 // The tables the well-formed records of a kept rest load into, as many at a time as a load

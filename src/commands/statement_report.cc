@@ -1,6 +1,6 @@
-// The statement: one pass over the store measures the period (its first movement, the balances
-// at its ends, its totals, the columns' widths) and a second, from the period's first movement
-// on, writes it, so that no movement is held.
+// The statement: one pass over the store measures the period (its first and last movements, the
+// balances at its ends, its totals, the columns' widths) and a second, from the period's first
+// movement to its last, writes it, so that no movement is held.
 #include "commands/statement_report.h"
 
 #include <string>
