@@ -3,11 +3,15 @@
 // change, journal entry, write, rename, unlock) against a bare durable replace of the same bytes
 // (write, fsync, rename, fsync of the folder) plus a bare durable append of the same entry (write,
 // fdatasync), the upgrade of an older file's 200 clear passwords against one verifier made alone,
-// a login with an unknown number against one with a wrong password, and the statement and the
-// check over a journal of a million entries against one pass of the generic hash over its bytes.
+// a login with an unknown number against one with a wrong password, and the statement, the
+// check and the reports (a statement over a period, the day, the balances at a day's end) over a
+// journal of a million entries against one pass of the generic hash over its bytes, with the
+// peak resident memory of the program running each report.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +39,7 @@
 #include "store/journal_entry.h"
 #include "store/lookup.h"
 #include "store/store.h"
+#include "text/times.h"
 
 namespace {
 
@@ -415,7 +420,7 @@ void report_journal_ratios() {
       [&] {
         bank::output_stream out(-1);
         bank::output_stream err(-1);
-        statement_status = bank::print_statement(accounts, number, out, err);
+        statement_status = bank::print_statement(accounts, {number, {}, false}, out, err);
       },
       [] { hash_journal_once(); });
   double check = paired_ratio(
@@ -434,13 +439,114 @@ void report_journal_ratios() {
               seconds_of([&] {
                 bank::output_stream out(-1);
                 bank::output_stream err(-1);
-                bank::print_statement(accounts, number, out, err);
+                bank::print_statement(accounts, {number, {}, false}, out, err);
               }) * 1000,
               seconds_of([&] {
                 bank::output_stream out(-1);
                 bank::output_stream err(-1);
                 bank::check_journal(accounts, out, err);
               }) * 1000);
+}
+
+// The Release program built beside the benchmarks, and this benchmark program.
+std::filesystem::path program;
+std::filesystem::path self;
+
+// Runs the program with `args` in the working folder, its output thrown away, and prints its
+// peak resident memory in KiB (ru_maxrss); -1 when it failed. A child's ru_maxrss counts the
+// memory of the process it was forked from until it runs a program of its own, so the
+// benchmarks, which hold a great deal, measure through a fresh copy of this small program
+// (--peak-memory-of), which forks the one measured.
+int print_peak_memory(char** args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int sink = ::open("/dev/null", O_WRONLY);
+    ::dup2(sink, 1);
+    ::dup2(sink, 2);
+    ::execv(program.c_str(), args);
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  const bool ran = pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == 0;
+  std::printf("%ld\n", ran ? usage.ru_maxrss : -1L);
+  return 0;
+}
+
+// The peak memory in MiB of the program running `args` in the working folder; -1 when it
+// failed.
+double peak_memory_of(const std::vector<std::string>& args) {
+  std::string command = self.string() + " --peak-memory-of " + program.string();
+  for (const std::string& a : args) command += " " + a;
+  std::FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return -1;
+  long kib = -1;
+  if (std::fscanf(p, "%ld", &kib) != 1) kib = -1;
+  ::pclose(p);
+  return kib < 0 ? -1 : static_cast<double>(kib) / 1024;
+}
+
+// The reports over the same journal: a statement over a period (the account's one day), the day
+// (every entry of the journal is on it, so that it writes a million lines) and the balances at
+// its end, each against one pass of the hash; and the peak memory of the program running each,
+// against its bound of 64 MiB and four times the account file.
+void report_report_ratios() {
+  bank::store accounts(bank::open_disk(kMillion).d);
+  const std::string number = number_of(17);
+  const bank::day_number day = *bank::parse_date("2026-12-25");
+  struct report {
+    const char* label;
+    std::vector<std::string> args;
+    std::function<int(bank::output_stream&, bank::output_stream&)> run;
+  };
+  const std::vector<report> reports = {
+      {"statement --from --to / one hash pass (5 rounds):",
+       {"statement", number, "--from", "2026-12-25", "--to", "2026-12-25"},
+       [&](bank::output_stream& out, bank::output_stream& err) {
+         return bank::print_statement(accounts, {number, {day, day}, false}, out, err);
+       }},
+      {"day / one hash pass (5 rounds):",
+       {"day", "2026-12-25"},
+       [&](bank::output_stream& out, bank::output_stream& err) {
+         return bank::print_day(accounts, {{}, {day, day}, false}, out, err);
+       }},
+      {"balances --at / one hash pass (5 rounds):",
+       {"balances", "--at", "2026-12-25"},
+       [&](bank::output_stream& out, bank::output_stream& err) {
+         return bank::print_balances(accounts, {{}, {std::nullopt, day}, false}, out, err);
+       }},
+  };
+  // What a report writes goes where the program's would when sent to /dev/null: written as it
+  // goes, never kept whole.
+  const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const double bound = 64 + 4 *
+                                static_cast<double>(std::filesystem::file_size(
+                                    std::string(kMillion) + "/" + bank::kAccountFile)) /
+                                (1 << 20);
+  for (const report& r : reports) {
+    int status = 0;
+    double ratio = paired_ratio(
+        5, 1,
+        [&] {
+          bank::output_stream out(sink);
+          bank::output_stream err(sink);
+          status = r.run(out, err);
+        },
+        [] { hash_journal_once(); });
+    if (status != 0) std::printf("  (%s failed)\n", r.label);
+    std::printf("  %-52s %6.2f\n", r.label, ratio);
+  }
+  std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(kMillion);
+  for (const report& r : reports) {
+    std::string command = "bank";
+    for (const std::string& a : r.args) command += " " + a;
+    std::printf("  peak memory of %-44s %5.1f MiB (bound %.1f)\n", (command + ":").c_str(),
+                peak_memory_of(r.args), bound);
+  }
+  std::filesystem::current_path(home);
+  ::close(sink);
 }
 
 // The console report, plain text when the output is not a terminal.
@@ -452,12 +558,19 @@ class plain_reporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  program = std::filesystem::absolute(argv[0]).parent_path() / "bank";
+  self = std::filesystem::absolute(argv[0]);
+  if (argc > 2 && std::string_view(argv[1]) == "--peak-memory-of") {
+    return print_peak_memory(argv + 2);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   // The account file's name is fixed, so the run works in a folder of its own, made beside the
   // binary so that fsync meets the disk the build lives on.
   std::filesystem::path home = std::filesystem::current_path();
+  // The journal's entries are stamped at +08:00; its day is read in the same zone.
+  ::setenv("TZ", "CST-8", 1);
   std::string pattern =
       (std::filesystem::absolute(argv[0]).parent_path() / "store_bench.XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
@@ -475,6 +588,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   report_ratios();
   report_journal_ratios();
+  report_report_ratios();
 
   std::filesystem::current_path(home);
   std::filesystem::remove_all(pattern);

@@ -36,6 +36,9 @@ struct run_options {
   // Sends SIGKILL to the program this long after it was started, when set (a wrapper is killed
   // instead, and takes its program with it only if it is made to).
   std::optional<std::chrono::microseconds> kill_after;
+  // Keeps the Windows program's CR LF line ends in `out` (a CSV's rows end with CR LF on
+  // every system).
+  bool bytes_as_written = false;
 };
 
 }  // namespace bank::testing

@@ -1,11 +1,16 @@
-// The program's arguments: the usage, the version and the three commands.
+// The program's arguments: the usage, the version and the commands, and what was wrong with
+// arguments that name none.
+#include <span>
 #include <string_view>
 
+#include "commands/arguments.h"
 #include "commands/commands.h"
 #include "console/output.h"
 #include "platform/charset.h"
+#include "platform/descriptor.h"
 #include "store/argon2id.h"
 #include "store/store.h"
+#include "text/shown_text.h"
 
 #ifndef BANK_VERSION
 #error "BANK_VERSION is the project's version, given by the build"
@@ -14,16 +19,32 @@
 namespace bank {
 namespace {
 
+// Every command and option the program has. MERGE: the lines of `rebuild` and `reseal` are
+// the recovery work's; take its own texts and the reseal command's name from it.
 constexpr std::string_view kUsage =
-    "用法：bank [命令]\n"
-    "不带命令时进入账户管理的菜单。命令只读取账户文件和交易日志，不作任何修改：\n"
-    "  bank statement 账号   按时间顺序列出该账户的全部交易记录\n"
+    "用法：bank [--database 连接串] [命令]\n"
+    "不带命令时进入账户管理的菜单。\n"
+    "  bank statement 账号 [--from 日期] [--to 日期] [--csv]\n"
+    "                        该账户在这段时间里的交易，以及户名、期初余额和合计\n"
+    "  bank day [日期] [--csv]\n"
+    "                        这一天（不写时为今天）全部账户的交易和按类型的合计\n"
+    "  bank balances [--at 日期] [--csv]\n"
+    "                        全部账户的余额和总额；--at：这一天结束时的\n"
     "  bank check            核对交易日志与账户文件是否一致\n"
-    "  bank rebuild          把交易日志所记的账户文件写到标准输出，\n"
-    "                        如 bank rebuild > account.txt\n"
+    "  bank rebuild [--force|--print]\n"
+    "                        按交易日志重建账户文件；--print：写到标准输出\n"
+    "  bank reseal           把交易日志中的明文密码换成校验值\n"
     "  bank init             在 --database 或 BANK_DATABASE 所指的数据库中建立账户表\n"
-    "  bank --help           显示本说明\n"
-    "  bank --version        显示版本号\n";
+    "  bank --help (-h)      显示本说明\n"
+    "  bank --version        显示版本号\n"
+    "日期为本地的 YYYY-MM-DD，两端都包括在内。--csv：以 CSV 格式（UTF-8）输出，供电子表格使用。\n";
+
+void say_wrong(output_stream& err, const argument_error& e) {
+  err.text(e.before);
+  if (!e.argument.empty()) err.raw(shown_safely(e.argument, !err.gbk()));
+  err.text(e.after + "\n");
+  if (e.usage) err.text(kUsage);
+}
 
 }  // namespace
 
@@ -33,23 +54,48 @@ int run_command_line(int argc, const char* const* argv, store& accounts) {
   output_stream err(2, gbk);
   int status = 2;
   const std::string_view command = argc > 0 ? argv[0] : "";
-  if (argc == 1 && command == "--help") {
-    out.text(kUsage);
-    status = 0;
-  } else if (argc == 1 && command == "--version") {
-    out.text("bank " BANK_VERSION "\n");
-    status = 0;
+  const std::span<const char* const> rest(argv + (argc > 0 ? 1 : 0),
+                                          static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  const bool report = command == "statement" || command == "day" || command == "balances";
+  if (command == "--help" || command == "-h" || command == "--version") {
+    if (!rest.empty()) {
+      say_wrong(err, {"多余的参数：", rest[0], "", true});
+    } else if (command == "--version") {
+      out.text("bank " BANK_VERSION "\n");
+      status = 0;
+    } else {
+      out.text(kUsage);
+      status = 0;
+    }
+  } else if (!report && command != "check" && command != "rebuild") {
+    say_wrong(err, {"未知命令：", command, "", true});
+  } else if (!report && !rest.empty()) {
+    say_wrong(err, {"多余的参数：", rest[0], "", true});
   } else if (!init_crypto()) {
     err.text("密码库无法初始化，程序退出。\n");
-    status = 2;
-  } else if (argc == 2 && command == "statement") {
-    status = print_statement(accounts, argv[1], out, err);
-  } else if (argc == 1 && command == "check") {
+  } else if (command == "check") {
     status = check_journal(accounts, out, err);
-  } else if (argc == 1 && command == "rebuild") {
+  } else if (command == "rebuild") {
     status = rebuild_file(accounts, err);
   } else {
-    err.text(kUsage);
+    local_zone zone;
+    const report_kind kind = command == "statement" ? report_kind::statement
+                             : command == "day"     ? report_kind::day
+                                                    : report_kind::balances;
+    read_arguments read = read_report_arguments(kind, rest, zone);
+    if (read.error) {
+      say_wrong(err, *read.error);
+    } else {
+      // A spreadsheet's rows are bytes as they are: CR LF never made CR CR LF.
+      if (read.request.csv) give_standard_output_as_bytes();
+      if (kind == report_kind::statement) {
+        status = print_statement(accounts, read.request, out, err);
+      } else if (kind == report_kind::day) {
+        status = print_day(accounts, read.request, out, err);
+      } else {
+        status = print_balances(accounts, read.request, out, err);
+      }
+    }
   }
   out.flush();
   err.flush();

@@ -1,10 +1,13 @@
-// The program's command-line forms, which read the journal beside the account file and change
-// nothing: a statement of one account, a check of the journal against the file, and the file the
-// journal yields. Each writes its lines and gives the exit status.
+// The program's command-line forms, which read the journal and the account file beside it and
+// change nothing: a statement of one account, one day across all accounts, every balance, a
+// check of the journal against the file, and the file the journal yields. Each writes its lines
+// and gives the exit status.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "commands/report_request.h"
 
 namespace bank {
 
@@ -12,13 +15,23 @@ class output_stream;
 class store;
 
 // The program's arguments (without the program's name): --help, --version, or a command on the
-// store of the folder.
+// store of the folder. 2 for arguments that name no command or are wrong for it.
 int run_command_line(int argc, const char* const* argv, store& accounts);
 
-// `bank statement NUMBER`: 0, or 1 when the journal has no entry of that account, 2 when it
-// cannot be read.
-int print_statement(store& accounts, std::string_view number, output_stream& out,
+// `bank statement NUMBER [--from DATE] [--to DATE]`: 0, or 1 when the journal has no entry of
+// that account, 2 when it cannot be read.
+int print_statement(store& accounts, const report_request& request, output_stream& out,
                     output_stream& err);
+
+// `bank day [DATE]`: 0; 1 when the journal's chain breaks (the day is written all the same), 2
+// when it cannot be read.
+int print_day(store& accounts, const report_request& request, output_stream& out,
+              output_stream& err);
+
+// `bank balances [--at DATE]`: 0; 1 when the account file and the journal differ (the balances
+// are the file's), 2 when the file (or, at a date, the journal) cannot be read.
+int print_balances(store& accounts, const report_request& request, output_stream& out,
+                   output_stream& err);
 
 // `bank check`: 0 when the journal and the file agree, 1 with the findings, 2 when either
 // cannot be read.

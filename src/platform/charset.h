@@ -13,4 +13,15 @@ bool terminal_uses_gbk();
 // The text in GBK; a character GBK lacks becomes "?".
 std::string to_gbk(std::string_view utf8);
 
+// GBK text in UTF-8; a byte that begins no GBK character becomes "?".
+std::string gbk_to_utf8(std::string_view gbk);
+
+// True where the texts the program stores are GBK: at a Windows console, which stores what is
+// typed as code page 936 whatever its own code page, or under a GBK locale.
+bool stored_text_is_gbk();
+
+// True where a spreadsheet takes a UTF-8 file for the system's code page unless it begins with
+// a byte-order mark (Windows).
+bool utf8_files_need_mark();
+
 }  // namespace bank

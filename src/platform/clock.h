@@ -12,4 +12,8 @@ std::string local_time_now();
 // The same form for `seconds` since the epoch, at the given offset from UTC in seconds.
 std::string time_text(long long local_seconds, long offset_seconds);
 
+// The local time zone's offset from UTC, in seconds, at `utc_seconds` since the epoch (the zone
+// TZ names, or the system's); 0 where the system cannot tell.
+long local_offset_at(long long utc_seconds);
+
 }  // namespace bank

@@ -3,8 +3,9 @@
 # Its control fields: the package, the project's version (also in the file's name and at the top
 # of its changelog), the architecture, and Depends naming the package of every library the
 # program loads. Its files: exactly the install's below /usr with the manual page gzipped, the
-# documents above 4 KiB gzipped, the copyright file and changelog.gz; each the bytes it was made
-# from, owned by root, folders and the program 0755 and the rest 0644; md5sums that hold. The
+# documents above 4 KiB gzipped, the copyright file (the MIT licence of LICENSE) and
+# changelog.gz; each the bytes it was made from, owned by root, folders and the program 0755 and
+# the rest 0644; md5sums that hold. The
 # packaged program runs: once with its input at an end in an empty folder, and with --version,
 # which prints the package's version.
 set -euo pipefail
@@ -76,6 +77,13 @@ for f in "${!from[@]}"; do
     cmp -s "$root/$f" "${from[$f]}" || fail "$f is not ${from[$f]}"
   fi
 done
+
+# The copyright file says the project's licence word for word as LICENSE does, and its holders.
+licence=$(sed -n '/^Permission/,$p' "$source/LICENSE")
+said=$(sed -n '/^  Permission/,/^  SOFTWARE\.$/p' "$root/$doc/copyright" | sed 's/^  //')
+[[ -n $licence && $said == "$licence" ]] || fail "the copyright file does not hold LICENSE's terms"
+grep -q 'Copyright (c) 2026 the bank authors' "$root/$doc/copyright" ||
+  fail "the copyright file does not name the bank authors"
 
 # Owners and modes, as dpkg-deb lists them.
 while read -r mode owner _ _ _ path; do

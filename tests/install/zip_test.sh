@@ -40,6 +40,8 @@ for words in 账户文件 account.txt 'What it is' 'Where the files live' 'How t
   [[ $readme == *"$words"* ]] || fail "README.txt does not say $words"
 done
 grep -q 'ISC' "$box/LICENSES.txt" || fail "LICENSES.txt lacks libsodium's licence"
+grep -q 'MIT licence' "$box/LICENSES.txt" && grep -q 'the bank authors' "$box/LICENSES.txt" ||
+  fail "LICENSES.txt lacks the program's own licence"
 printed=$("$source/scripts/wine-run.sh" "$box/bank.exe" --version | tr -d '\r') ||
   fail "bank.exe --version exits $?"
 [[ $printed == "bank $version" ]] || fail "bank.exe --version prints $printed, not bank $version"

@@ -195,7 +195,7 @@ run_result run_bank(const sandbox& box, std::string_view input, const run_option
     result.exited = true;
     result.status = WEXITSTATUS(status);
   }
-  if (runs_windows_program()) result.out = lf_lines(result.out);
+  if (runs_windows_program() && !options.bytes_as_written) result.out = lf_lines(result.out);
   return result;
 }
 

@@ -50,6 +50,18 @@ std::string columns(const std::string& text) {
   return std::regex_replace(text, std::regex("   +"), "  ");
 }
 
+// A statement's header and movements, without its first line (the account and its holder) and
+// its last (the totals), which each must be there.
+std::string movements_of(const std::string& statement) {
+  const std::size_t first = statement.find('\n');
+  const std::size_t last =
+      statement.size() < 2 ? std::string::npos : statement.rfind('\n', statement.size() - 2);
+  EXPECT_TRUE(statement.starts_with("账户 ")) << statement;
+  EXPECT_NE(statement.find("合计：收入 ", last), std::string::npos) << statement;
+  if (first == std::string::npos || last == std::string::npos || last < first) return "";
+  return statement.substr(first + 1, last - first);
+}
+
 run_result run_ok(const sandbox& box, std::string_view input) {
   run_result r = run_bank(box, input);
   EXPECT_TRUE(r.exited && r.status == 0) << r.err;
@@ -62,19 +74,58 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
   sandbox box;
   run_result help = run_command(box, {"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* command : {"bank statement 账号", "bank check", "bank rebuild"}) {
-    EXPECT_NE(help.out.find(command), std::string::npos) << help.out;
+  for (const char* command : {"bank statement 账号", "bank day", "bank balances", "bank check",
+                              "bank rebuild", "--from", "--to", "--at", "--csv", "-h"}) {
+    EXPECT_NE(help.out.find(command), std::string::npos) << command << "\n" << help.out;
   }
   EXPECT_EQ(help.err, "");
+  run_result short_help = run_command(box, {"-h"});
+  EXPECT_EQ(short_help.status, 0);
+  EXPECT_EQ(short_help.out, help.out);
   run_result version = run_command(box, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "bank 1.0.0\n");
-  for (std::vector<std::string> wrong :
-       {std::vector<std::string>{"--bogus"}, {"statement"}, {"check", "extra"}, {"-h"}}) {
-    run_result r = run_command(box, wrong);
-    EXPECT_EQ(r.status, 2) << wrong[0];
+  // Each wrong use names what was wrong, then gives the usage; none reads the folder.
+  struct wrong_use {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  for (const wrong_use& w : std::vector<wrong_use>{
+           {{"statment", "1001"}, "未知命令：statment"},
+           {{"--bogus"}, "未知命令：--bogus"},
+           {{"statement"}, "statement 缺少账号。"},
+           {{"statement", "--csv"}, "statement 缺少账号。"},
+           {{"statement", "1001", "1002"}, "多余的参数：1002"},
+           {{"statement", "1001", "--from"}, "选项 --from 缺少日期。"},
+           {{"statement", "1001", "--at", "2026-01-01"}, "statement 没有选项 --at。"},
+           {{"statement", "1001", "--to", "2026-01-01", "--to", "2026-01-02"}, "选项重复：--to"},
+           {{"day", "2026-01-01", "2026-01-02"}, "多余的参数：2026-01-02"},
+           {{"day", "--csv", "--csv"}, "选项重复：--csv"},
+           {{"balances", "2026-01-01"}, "多余的参数：2026-01-01"},
+           {{"balances", "--at"}, "选项 --at 缺少日期。"},
+           {{"check", "extra"}, "多余的参数：extra"},
+           {{"rebuild", "extra"}, "多余的参数：extra"},
+           {{"--help", "extra"}, "多余的参数：extra"},
+       }) {
+    run_result r = run_command(box, w.args);
+    EXPECT_EQ(r.status, 2) << w.line;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(lf_lines(r.err), help.out) << wrong[0];
+    EXPECT_EQ(lf_lines(r.err), w.line + "\n" + help.out);
+  }
+  // A date that is none, or a period that ends before it starts: one line, no usage.
+  for (const wrong_use& w : std::vector<wrong_use>{
+           {{"statement", "1001", "--from", "2026-02-30"},
+            "日期无效：2026-02-30（应为 YYYY-MM-DD）"},
+           {{"statement", "1001", "--to", "26-01-01"}, "日期无效：26-01-01（应为 YYYY-MM-DD）"},
+           {{"day", "2026-1-1"}, "日期无效：2026-1-1（应为 YYYY-MM-DD）"},
+           {{"balances", "--at", "2026-13-01"}, "日期无效：2026-13-01（应为 YYYY-MM-DD）"},
+           {{"statement", "1001", "--from", "2026-03-02", "--to", "2026-03-01"},
+            "结束日期早于开始日期。"},
+       }) {
+    run_result r = run_command(box, w.args);
+    EXPECT_EQ(r.status, 2) << w.line;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(lf_lines(r.err), w.line + "\n");
   }
   // An empty folder: no file, no journal. The commands make neither, nor a lock file.
   run_result check = run_command(box, {"check"});
@@ -122,7 +173,7 @@ TEST_P(JournalChange, AppendsItsEntryAndItsStatementLine) {
   EXPECT_NE(entry.find(" " + c.entry + " "), std::string::npos) << entry;
   run_result statement = run_command(box, {"statement", c.number});
   EXPECT_EQ(statement.status, 0);
-  std::string out = columns(statement.out);
+  std::string out = columns(movements_of(statement.out));
   std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
   EXPECT_TRUE(last.starts_with("  3  ")) << statement.out;
   EXPECT_TRUE(last.ends_with("  " + c.statement + "\n")) << statement.out;
@@ -159,12 +210,14 @@ TEST(Statement, ShowsTheAccountsHistoryAlsoAfterItWasClosed) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(without_times(r.out),
+            "账户 1002  户名 Li3\n"
             "序号  时间                       类型        金额   余额\n"
-            "   2  YYYY-MM-DDThh:mm:ss+hh:mm  期初           -  50.00\n"
+            "   2  YYYY-MM-DDThh:mm:ss+hh:mm  期初      +50.00  50.00\n"
             "   3  YYYY-MM-DDThh:mm:ss+hh:mm  存款      +10.50  60.50\n"
             "   5  YYYY-MM-DDThh:mm:ss+hh:mm  修改资料       -  60.50\n"
             "   6  YYYY-MM-DDThh:mm:ss+hh:mm  销户      -60.50   0.00\n"
-            "   7  YYYY-MM-DDThh:mm:ss+hh:mm  开户       +5.00   5.00\n");
+            "   7  YYYY-MM-DDThh:mm:ss+hh:mm  开户       +5.00   5.00\n"
+            "合计：收入 +65.50，支出 -60.50                      5.00\n");
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);  // no colours
 
   run_result none = run_command(box, {"statement", "100"});
@@ -200,8 +253,10 @@ TEST(Statement, TwoCopiesInterleavedDepositsEachOnceInOrder) {
   run_result r = run_command(box, {"statement", "1001"});
   ASSERT_EQ(r.status, 0);
   std::vector<std::string> rows;
-  for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
-    rows.push_back(r.out.substr(at, end - at));
+  const std::string movements = movements_of(r.out);
+  for (std::size_t at = 0, end; (end = movements.find('\n', at)) != std::string::npos;
+       at = end + 1) {
+    rows.push_back(movements.substr(at, end - at));
   }
   ASSERT_EQ(rows.size(), 1u + 1u + 30u) << r.out;  // header, 期初, 30 deposits
   long previous = 0;
@@ -290,7 +345,8 @@ TEST_P(HandEdit, IsFoundThenJournaledByTheNextCommit) {
 
   run_ok(box, "1\n1\n1001 123456\n1\n2\n0\n0\n");
   run_result statement = run_command(box, {"statement", c.number});
-  EXPECT_TRUE(columns(statement.out).ends_with("  " + c.movement + "\n")) << statement.out;
+  EXPECT_TRUE(columns(movements_of(statement.out)).ends_with("  " + c.movement + "\n"))
+      << statement.out;
   EXPECT_TRUE(journal_agrees(box));
 }
 
@@ -329,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"1003", "Wang", "ID1003", kSharedVerifier, money::yuan(30)}},
                                 "账户 1004：账户文件中有此账户，交易日志中没有。\n",
                                 "1004",
-                                "期初  -  7.00"},
+                                "期初  +7.00  7.00"},
                       edit_case{
                           "RecordRemoved",
                           {kTwo[0], {"1003", "Wang", "ID1003", kSharedVerifier, money::yuan(30)}},

@@ -21,10 +21,10 @@ bool terminal_uses_gbk() {
 
 namespace {
 
-// A converter from UTF-8 to GBK, closed when it goes.
+// A converter from UTF-8 to GBK (or the other way), closed when it goes.
 class gbk_converter {
  public:
-  gbk_converter() : cd_(iconv_open("GBK", "UTF-8")) {}
+  gbk_converter(const char* to = "GBK", const char* from = "UTF-8") : cd_(iconv_open(to, from)) {}
   ~gbk_converter() {
     if (usable()) iconv_close(cd_);
   }
@@ -64,6 +64,36 @@ std::string to_gbk(std::string_view utf8) {
   }
   out.resize(out.size() - out_left);
   return out;
+}
+
+std::string gbk_to_utf8(std::string_view gbk) {
+  gbk_converter converter("UTF-8", "GBK");
+  if (!converter.usable()) return std::string(gbk);
+  iconv_t cd = converter.get();
+  std::string out;
+  out.resize(gbk.size() * 3 / 2 + 4);  // two GBK bytes make at most three of UTF-8
+  char* in_ptr = const_cast<char*>(gbk.data());
+  size_t in_left = gbk.size();
+  char* out_ptr = out.data();
+  size_t out_left = out.size();
+  while (in_left > 0) {
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1)) break;
+    if (out_left == 0) break;  // cannot happen: one byte replaced by one
+    *out_ptr++ = '?';
+    --out_left;
+    ++in_ptr;
+    --in_left;
+  }
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+bool stored_text_is_gbk() {
+  return terminal_uses_gbk();
+}
+
+bool utf8_files_need_mark() {
+  return false;
 }
 
 }  // namespace bank

@@ -12,4 +12,11 @@ std::string local_time_now() {
   return time_text(static_cast<long long>(now) + local.tm_gmtoff, local.tm_gmtoff);
 }
 
+long local_offset_at(long long utc_seconds) {
+  std::time_t at = static_cast<std::time_t>(utc_seconds);
+  struct tm local;
+  if (::localtime_r(&at, &local) == nullptr) return 0;
+  return local.tm_gmtoff;
+}
+
 }  // namespace bank

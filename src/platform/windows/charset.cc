@@ -54,4 +54,48 @@ std::string to_gbk(std::string_view utf8) {
   return out;
 }
 
+std::string gbk_to_utf8(std::string_view gbk) {
+  if (gbk.empty()) return "";
+  // Each byte that begins no character of code page 936 alone, as "?", so that the rest still
+  // converts: the system's converter would give U+FFFD or fail the whole text.
+  std::string out;
+  for (std::size_t i = 0; i < gbk.size();) {
+    const unsigned char lead = static_cast<unsigned char>(gbk[i]);
+    std::size_t length = 1;
+    if (lead >= 0x81 && lead <= 0xfe && i + 1 < gbk.size()) {
+      const unsigned char trail = static_cast<unsigned char>(gbk[i + 1]);
+      if (trail >= 0x40 && trail <= 0xfe && trail != 0x7f) length = 2;
+    }
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    wchar_t wide[2];
+    int wide_size = length == 2 ? ::MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS,
+                                                        gbk.data() + i, 2, wide, 2)
+                                : 0;
+    char utf8[8];
+    int utf8_size = wide_size > 0 ? ::WideCharToMultiByte(CP_UTF8, 0, wide, wide_size, utf8,
+                                                          sizeof utf8, nullptr, nullptr)
+                                  : 0;
+    if (utf8_size > 0) {
+      out.append(utf8, static_cast<std::size_t>(utf8_size));
+      i += length;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool stored_text_is_gbk() {
+  return true;
+}
+
+bool utf8_files_need_mark() {
+  return true;
+}
+
 }  // namespace bank

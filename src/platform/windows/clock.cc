@@ -15,4 +15,12 @@ std::string local_time_now() {
   return time_text(as_utc, static_cast<long>(as_utc - now));
 }
 
+long local_offset_at(long long utc_seconds) {
+  __time64_t at = utc_seconds;
+  struct tm local;
+  if (::_localtime64_s(&local, &at) != 0) return 0;
+  __time64_t as_utc = ::_mkgmtime64(&local);
+  return as_utc == -1 ? 0 : static_cast<long>(as_utc - at);
+}
+
 }  // namespace bank

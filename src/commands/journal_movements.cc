@@ -1,0 +1,282 @@
+// The journal read for the reports, one line at a time.
+#include "commands/journal_movements.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "commands/signed_amounts.h"
+#include "platform/processors.h"
+#include "store/journal_file.h"
+
+namespace bank {
+namespace {
+
+// The time of an entry; the last one read is kept, as entries come many to a second.
+class time_reader {
+ public:
+  const std::optional<stamped_time>& read(std::string_view text) {
+    if (text != text_) {
+      text_.assign(text);
+      time_ = parse_stamped_time(text);
+    }
+    return time_;
+  }
+
+ private:
+  std::string text_;
+  std::optional<stamped_time> time_;
+};
+
+// The movement an entry of a record shows; nothing for a seal, which moves nothing.
+std::optional<movement> movement_of(const journal_entry& e, time_reader& times) {
+  movement m;
+  m.sequence = e.sequence;
+  const std::optional<stamped_time>& t = times.read(e.time);
+  m.stamped = t.has_value();
+  if (t) m.time = *t;
+  m.time_text = e.time;
+  m.number = e.number;
+  m.balance = e.balance;
+  switch (e.kind) {
+    case entry_kind::opening:
+      m.kind = movement_kind::opening;
+      m.name = e.name;
+      m.amount = e.balance;
+      break;
+    case entry_kind::deposit:
+      m.kind = movement_kind::deposit;
+      m.amount = e.amount;
+      break;
+    case entry_kind::withdrawal:
+      m.kind = movement_kind::withdrawal;
+      m.amount = opposite(e.amount);
+      break;
+    case entry_kind::password_change:
+      m.kind = movement_kind::password_change;
+      m.moves = false;
+      break;
+    case entry_kind::holder_change:
+      m.kind = movement_kind::holder_change;
+      m.name = e.name;
+      m.moves = false;
+      break;
+    case entry_kind::closing:
+      m.kind = movement_kind::closing;
+      m.amount = opposite(e.balance);
+      m.balance = money();
+      break;
+    case entry_kind::found:
+      m.kind = movement_kind::found;
+      m.name = e.name;
+      m.amount = e.balance;
+      break;
+    case entry_kind::outside_change:
+      m.kind = movement_kind::outside_change;
+      m.name = e.name;
+      m.amount = e.amount;
+      m.moves = e.amount != money();
+      break;
+    case entry_kind::outside_removal:
+      m.kind = movement_kind::outside_removal;
+      m.amount = opposite(e.balance);
+      m.balance = money();
+      break;
+    case entry_kind::seal:
+    case entry_kind::kept_rest:
+    case entry_kind::void_entry:
+      return std::nullopt;
+  }
+  return m;
+}
+
+// A movement kept past the line it was read from: the last change, which a void entry just
+// after it undoes, or which a crash kept from the file (the file is still the one it found).
+class held_movement {
+ public:
+  void hold(const movement& m, const journal_entry& e) {
+    number_.assign(m.number);
+    name_.assign(m.name);
+    time_.assign(m.time_text);
+    m_ = m;
+    m_.number = number_;
+    m_.name = name_;
+    m_.time_text = time_;
+    found_ = e.found_file;
+    written_ = e.written_file;
+    held_ = true;
+  }
+  bool held() const { return held_; }
+  bool holds(std::int64_t sequence) const { return held_ && m_.sequence == sequence; }
+  // True when the account file now is still the one the held change found.
+  bool kept_from(const std::optional<digest>& file_now) const {
+    return held_ && file_now && found_ == file_now && found_ != written_;
+  }
+  void drop() { held_ = false; }
+  void give(const std::function<void(const movement&)>& take) {
+    if (held_) take(m_);
+    held_ = false;
+  }
+
+ private:
+  movement m_;
+  std::string number_, name_, time_;
+  std::optional<digest> found_, written_;
+  bool held_ = false;
+};
+
+// The sequence number a line begins with, read without parsing the rest; 0 when none.
+std::int64_t leading_sequence(std::string_view line) {
+  std::int64_t n = 0;
+  for (std::size_t i = 0; i < line.size() && i < 18 && line[i] >= '0' && line[i] <= '9'; ++i) {
+    n = n * 10 + (line[i] - '0');
+  }
+  return n;
+}
+
+// True when the line is surely an entry of a record other than `number` and no void: its kind
+// and number read by their places ("SEQUENCE TIME KIND POSITION NUMBER ..."), the rest not
+// parsed. A pass over one account reads most lines so.
+bool of_another_record(std::string_view line, std::string_view number) {
+  std::string_view tokens[5];
+  std::size_t at = 0;
+  for (std::string_view& token : tokens) {
+    const std::size_t end = line.find(' ', at);
+    if (end == std::string_view::npos) return false;
+    token = line.substr(at, end - at);
+    at = end + 1;
+  }
+  return tokens[2] != "void" && tokens[2] != "rest" && tokens[4] != number;
+}
+
+}  // namespace
+
+bool journal_movements::each(const movement_filter& filter,
+                             const std::function<void(const movement&)>& take) {
+  if (!moment_.journal.f) return moment_.journal.status.sys_error == ENOENT;
+  journal_lines lines(*moment_.files, *moment_.journal.f, moment_.complete);
+  held_movement last;
+  time_reader times;
+  bool stopped = false;
+  while (std::optional<std::string_view> line = lines.next()) {
+    // Outside the pass's sequence numbers only the number is read: nothing there is given.
+    if (filter.from_sequence > 0 || filter.to_sequence > 0) {
+      const std::int64_t sequence = leading_sequence(*line);
+      if (sequence < filter.from_sequence) continue;
+      if (filter.to_sequence > 0 && sequence > filter.to_sequence) {
+        stopped = true;
+        break;
+      }
+    }
+    // Another account's entry matters only as the one after a held change.
+    if (!filter.number.empty() && !last.held() && of_another_record(*line, filter.number)) {
+      continue;
+    }
+    std::optional<journal_entry> e = parse_entry(*line);
+    if (!e) continue;  // a damaged line: the check tells
+    if (e->kind == entry_kind::void_entry && last.holds(e->voided)) {
+      last.drop();
+      continue;
+    }
+    last.give(take);
+    if (!e->names_record() || (!filter.number.empty() && e->number != filter.number)) continue;
+    std::optional<movement> m = movement_of(*e, times);
+    if (!m) continue;
+    if (e->is_change()) {
+      last.hold(*m, *e);
+    } else {
+      take(*m);
+    }
+  }
+  if (lines.failed()) return false;
+  // The journal's last change, when the file is still the one it found, never reached it.
+  if (!stopped && last.kept_from(moment_.account_digest)) last.drop();
+  last.give(take);
+  return true;
+}
+
+chain_watch::chain_watch(journal_moment& moment) : moment_(moment) {
+  // A few parts: each thread reads the whole journal, and hashes only its part's lines.
+  const int parts = std::clamp(usable_processors() - 1, 1, 4);
+  breaks_.assign(static_cast<std::size_t>(parts), 0);
+  try {
+    for (int part = 0; part < parts; ++part) {
+      threads_.emplace_back([this, part, parts] { breaks_[part] = verify(part, parts); });
+    }
+  } catch (const std::system_error&) {
+    // Those started verify their parts; the rest is verified when asked.
+  }
+}
+
+chain_watch::~chain_watch() {
+  for (std::thread& t : threads_) t.join();
+}
+
+long long chain_watch::verify(int part, int parts) {
+  if (!moment_.journal.f) return 0;
+  const long long begin = moment_.complete / parts * part;
+  const long long end =
+      part + 1 == parts ? moment_.complete : moment_.complete / parts * (part + 1);
+  journal_lines lines(*moment_.files, *moment_.journal.f, moment_.complete);
+  digest chain;  // the first entry chains to sixteen zero bytes
+  long long number = 0;
+  long long at = 0;  // where the line begins, counting one byte for each line end
+  while (std::optional<std::string_view> line = lines.next()) {
+    ++number;
+    const long long line_at = at;
+    at += static_cast<long long>(line->size()) + 1;
+    if (line_at >= end) return 0;
+    std::optional<chain_link> link = link_of(*line);
+    if (line_at >= begin && link && chained_digest(chain, link->chained) != link->chain) {
+      return number;
+    }
+    chain = link ? link->chain : digest_of(*line);
+  }
+  return lines.failed() ? -1 : 0;
+}
+
+long long chain_watch::first_break() {
+  if (!done_) {
+    for (std::thread& t : threads_) t.join();
+    const int parts = static_cast<int>(breaks_.size());
+    for (int part = static_cast<int>(threads_.size()); part < parts; ++part) {
+      breaks_[part] = verify(part, parts);
+    }
+    threads_.clear();
+    done_ = true;
+  }
+  // The parts in order: a journal that could not be read is said before a break after it.
+  for (long long b : breaks_) {
+    if (b != 0) return b;
+  }
+  return 0;
+}
+
+std::optional<journal_replay> replayed_journal(journal_moment& moment,
+                                               std::optional<day_number> day, local_zone& zone) {
+  journal_replay replay;
+  if (!moment.journal.f) return std::nullopt;
+  journal_lines lines(*moment.files, *moment.journal.f, moment.complete);
+  bool past = false;
+  while (std::optional<std::string_view> line = lines.next()) {
+    std::optional<journal_entry> e = parse_entry(*line);
+    if (!e) continue;
+    std::optional<stamped_time> t = parse_stamped_time(e->time);
+    // The first entry after the day ends the replay, but for a void of the day's last change,
+    // which the next commit writes first whenever it comes.
+    if (day && t && zone.day_of_moment(t->utc) > *day) {
+      if (e->kind == entry_kind::void_entry) replay.add(*e);
+      past = true;
+      break;
+    }
+    replay.add(*e);
+  }
+  if (lines.failed()) return std::nullopt;
+  // A last change whose file is still the one it found never reached it; one followed by
+  // another entry did.
+  if (!past) replay.finish(moment.account_digest);
+  return replay;
+}
+
+}  // namespace bank
