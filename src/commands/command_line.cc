@@ -67,6 +67,9 @@ int run_command_line(int argc, const char* const* argv, store& accounts) {
       out.text(kUsage);
       status = 0;
     }
+  } else if (command == "--database") {
+    // Only ever the last argument here: with its string, the store was chosen before.
+    say_wrong(err, {"选项 ", command, " 缺少连接串。", true});
   } else if (!report && command != "check" && command != "rebuild") {
     say_wrong(err, {"未知命令：", command, "", true});
   } else if (!report && !rest.empty()) {

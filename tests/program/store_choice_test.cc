@@ -28,12 +28,12 @@ TEST(StoreChoice, AnEmptyChoiceIsTheFolder) {
   }
 }
 
-TEST(StoreChoice, TheOptionWithoutItsStringIsNoFormOfTheUsage) {
+TEST(StoreChoice, TheOptionWithoutItsStringSaysWhatIsMissing) {
   sandbox box;
   run_result help = bank_with(box, {"--help"});
   run_result r = bank_with(box, {"--database"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(lf_lines(r.err), help.out);
+  EXPECT_EQ(lf_lines(r.err), "选项 --database 缺少连接串。\n" + help.out);
 }
 
 TEST(StoreChoice, TheWindowsProgramSaysAtOnceThatItHasNoDatabaseStore) {
