@@ -162,10 +162,13 @@ class journal_lines_of {
   }
   // Keeps a text for the entries' views.
   std::string_view keep(std::string text) { return texts_.emplace_back(std::move(text)); }
-  bank::journal_replay replay(const std::optional<digest>& file_now = {}) {
+  // Replayed with the account file now the one that `file_now` names: by default the file as the
+  // last change wrote it, which takes that change as done.
+  bank::journal_replay replay(const std::optional<digest>& file_now = kWritten,
+                              const bank::account_table* file = nullptr) {
     bank::journal_replay r;
     for (const journal_entry& e : entries_) EXPECT_TRUE(r.add(e)) << e.sequence;
-    r.finish(file_now);
+    r.finish(file_now, file);
     return r;
   }
 

@@ -7,6 +7,7 @@
 #include "console/output.h"
 #include "store/journal_file.h"
 #include "store/journal_moment.h"
+#include "store/journal_replay.h"
 #include "store/store.h"
 #include "text/money.h"
 #include "text/shown_text.h"
@@ -96,6 +97,9 @@ std::optional<movement> movement_of(const journal_entry& e) {
     case entry_kind::seal:
     case entry_kind::kept_rest:
     case entry_kind::void_entry:
+    case entry_kind::confirmation:
+    case entry_kind::rebuild:
+    case entry_kind::torn_line:
       return std::nullopt;
   }
   return m;
@@ -124,80 +128,170 @@ std::string padded_right(std::string_view text, std::size_t width) {
   return std::string(text) + std::string(w < width ? width - w : 0, ' ');
 }
 
-// The account's movements that stand: none voided, none of a commit that a crash cut short.
-std::optional<std::vector<movement>> movements_of(std::string_view number, journal_moment& moment) {
-  std::vector<movement> found;
-  if (!moment.journal.f) return found;
-  journal_lines lines(*moment.files, *moment.journal.f, moment.complete);
-  // The last change of the journal, which the file may not hold.
-  std::int64_t last_change = 0;
-  std::optional<digest> last_found, last_written;
-  while (std::optional<std::string_view> line = lines.next()) {
-    std::optional<journal_entry> e = parse_entry(*line);
-    if (!e) continue;  // a damaged line: the check tells
-    if (e->kind == entry_kind::void_entry) {
-      if (!found.empty() && found.back().sequence == e->voided) found.pop_back();
-      last_change = 0;
-      continue;
+// The widest text of a column among the movements shown, kept as a count of each width so that
+// a movement taken out again (a void names it) takes its width along.
+class column_width {
+ public:
+  void add(std::size_t width) { ++counts_[std::min(width, kWidest)]; }
+  void take(std::size_t width) { --counts_[std::min(width, kWidest)]; }
+  std::size_t widest(std::size_t at_least) const {
+    for (std::size_t w = kWidest; w > at_least; --w) {
+      if (counts_[w] > 0) return w;
     }
-    if (e->is_change()) {
-      last_change = e->sequence;
-      last_found = e->found_file;
-      last_written = e->written_file;
-    } else if (e->kind != entry_kind::seal) {
-      last_change = 0;
-    }
-    if (!e->names_record() || e->number != number) continue;
-    if (std::optional<movement> m = movement_of(*e)) found.push_back(std::move(*m));
+    return at_least;
   }
-  if (lines.failed()) return std::nullopt;
-  const bool cut_short = last_change != 0 && moment.account_digest &&
-                         last_found == moment.account_digest && last_found != last_written;
-  if (cut_short && !found.empty() && found.back().sequence == last_change) found.pop_back();
-  return found;
+
+ private:
+  static constexpr std::size_t kWidest = 64;  // a time edited by hand may be longer: not aligned
+  long long counts_[kWidest + 1] = {};
+};
+
+// The account's movements that stand, found in a first pass over the journal: the lines that
+// hold them (none voided, none of a change the file decides never reached it) and the widths of
+// their columns, while the chain is verified beside. The lines are then read again and shown, so
+// that memory holds a number per movement, not its text.
+struct standing {
+  std::vector<long long> lines;  // ascending
+  column_width widths[5];
+  long long broken = 0;  // the first line whose chain or entry is broken; 0 when none
+};
+
+void count_widths(standing& s, const movement& m, bool add) {
+  const std::size_t w[5] = {std::to_string(m.sequence).size(), m.time.size(), width_of(m.kind),
+                            m.amount.size(), m.balance.size()};
+  for (int i = 0; i < 5; ++i) add ? s.widths[i].add(w[i]) : s.widths[i].take(w[i]);
+}
+
+std::optional<standing> standing_movements(std::string_view number, journal_moment& moment) {
+  standing s;
+  if (!moment.journal.f) return s;
+  // The movement last shown, which a void or the file may still take out.
+  std::optional<movement> last;
+  std::vector<long long> damaged;  // lines that are no entry, but a torn line closed off
+  bool read = true;
+  std::optional<std::vector<long long>> broken =
+      broken_links_beside(*moment.files, *moment.journal.f, moment.complete, 64, [&] {
+        journal_lines lines(*moment.files, *moment.journal.f, moment.complete);
+        doubt_tracker doubt;
+        long long line_number = 0;
+        std::int64_t sequence = 0;  // as the check counts them
+        std::int64_t damaged_sequence = -1;
+        while (std::optional<std::string_view> line = lines.next()) {
+          ++line_number;
+          std::optional<journal_entry> e = parse_entry(*line);
+          if (!e) {
+            if (sequence < kLastSequence) ++sequence;
+            if (damaged.size() < 64) damaged.push_back(line_number);
+            damaged_sequence = sequence;
+            continue;
+          }
+          if (e->kind == entry_kind::torn_line && e->voided == damaged_sequence &&
+              !damaged.empty() && damaged.back() == line_number - 1) {
+            damaged.back() = -damaged.back();  // closed off: no break
+          }
+          sequence = e->sequence;
+          damaged_sequence = -1;
+          doubt.add(*e);
+          if (e->kind == entry_kind::void_entry) {
+            if (last && last->sequence == e->voided) {
+              count_widths(s, *last, false);
+              s.lines.pop_back();
+            }
+            last.reset();
+            continue;
+          }
+          if (!e->names_record() || e->number != number) continue;
+          if (std::optional<movement> m = movement_of(*e)) {
+            count_widths(s, *m, true);
+            s.lines.push_back(line_number);
+            last = std::move(m);
+          }
+        }
+        read = !lines.failed();
+        // A last change in doubt is decided by the file as it stands, as the check decides it.
+        const std::optional<change_in_doubt>& in_doubt = doubt.in_doubt();
+        if (!in_doubt || !last || last->sequence != in_doubt->sequence) return;
+        account_table file;
+        const bool has_file = moment.account.status.ok() &&
+                              load_accounts_from(moment.account.bytes, file).status.ok();
+        if (!reached_file(*in_doubt, moment.account_digest, has_file ? &file : nullptr)) {
+          count_widths(s, *last, false);
+          s.lines.pop_back();
+        }
+      });
+  if (!read || !broken) return std::nullopt;
+  // The first break: a link that does not hold or a line that is no entry, but a torn line
+  // that the entry after it closed off.
+  for (long long d : damaged) {
+    if (d < 0) {
+      std::erase(*broken, -d);
+    } else if (s.broken == 0 || d < s.broken) {
+      s.broken = d;
+    }
+  }
+  if (!broken->empty() && (s.broken == 0 || broken->front() < s.broken)) {
+    s.broken = broken->front();
+  }
+  return s;
 }
 
 }  // namespace
 
 int print_statement(store& accounts, std::string_view number, output_stream& out,
                     output_stream& err) {
-  journal_moment moment = accounts.read_journal_moment();
+  journal_moment moment = accounts.read_journal_moment(waiting_line(err));
   if (!moment.journal.f && moment.journal.status.sys_error != ENOENT) {
     err.text("交易日志无法读取。\n");
     return 2;
   }
-  std::optional<std::vector<movement>> movements = movements_of(number, moment);
+  std::optional<standing> movements = standing_movements(number, moment);
   if (!movements) {
     err.text("交易日志无法读取。\n");
     return 2;
   }
-  if (movements->empty()) {
+  const int broken = movements->broken == 0 ? 0 : 1;
+  auto say_broken = [&] {
+    if (broken) err.text("交易日志第" + std::to_string(movements->broken) + "条记录已被改动。\n");
+  };
+  if (movements->lines.empty()) {
     out.text("账户 ");
     out.raw(shown_safely(number, !out.gbk()));
     out.text(" 没有交易记录。\n");
+    say_broken();
     return 1;
   }
-  std::size_t widths[5] = {width_of("序号"), 0, width_of("类型"), width_of("金额"),
-                           width_of("余额")};
-  for (const movement& m : *movements) {
-    widths[0] = std::max(widths[0], std::to_string(m.sequence).size());
-    widths[1] = std::max(widths[1], m.time.size());
-    widths[2] = std::max(widths[2], width_of(m.kind));
-    widths[3] = std::max(widths[3], m.amount.size());
-    widths[4] = std::max(widths[4], m.balance.size());
-  }
+  const std::size_t widths[5] = {
+      movements->widths[0].widest(width_of("序号")), movements->widths[1].widest(0),
+      movements->widths[2].widest(width_of("类型")), movements->widths[3].widest(width_of("金额")),
+      movements->widths[4].widest(width_of("余额"))};
   const std::string gap = "  ";
   out.text(padded_left("序号", widths[0]) + gap + padded_right("时间", widths[1]) + gap +
            padded_right("类型", widths[2]) + gap + padded_left("金额", widths[3]) + gap +
            padded_left("余额", widths[4]) + "\n");
+  // The lines found are read again, up to the last of them.
+  journal_lines lines(*moment.files, *moment.journal.f, moment.complete);
+  long long line_number = 0;
   std::size_t shown = 0;
-  for (const movement& m : *movements) {
-    out.text(padded_left(std::to_string(m.sequence), widths[0]) + gap +
-             padded_right(m.time, widths[1]) + gap + padded_right(m.kind, widths[2]) + gap +
-             padded_left(m.amount, widths[3]) + gap + padded_left(m.balance, widths[4]) + "\n");
+  while (shown < movements->lines.size()) {
+    std::optional<std::string_view> line = lines.next();
+    if (!line) {
+      err.text("交易日志无法读取。\n");
+      return 2;
+    }
+    if (++line_number != movements->lines[shown]) continue;
+    std::optional<journal_entry> e = parse_entry(*line);
+    std::optional<movement> m = e ? movement_of(*e) : std::nullopt;
+    if (!m) {  // changed since the first pass: the chain's line tells
+      ++shown;
+      continue;
+    }
+    out.text(padded_left(std::to_string(m->sequence), widths[0]) + gap +
+             padded_right(m->time, widths[1]) + gap + padded_right(m->kind, widths[2]) + gap +
+             padded_left(m->amount, widths[3]) + gap + padded_left(m->balance, widths[4]) + "\n");
     if (++shown % 1024 == 0) out.flush();
   }
-  return 0;
+  say_broken();
+  return broken;
 }
 
 }  // namespace bank

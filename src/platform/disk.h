@@ -74,6 +74,12 @@ class disk {
   // read as a stream, never whole.
   virtual io_status append_log(const file& f, std::string_view name, std::string_view bytes) = 0;
 
+  // As append_log, but without the flush: the bytes are written in one write, and reach the disk
+  // when the system writes them back (a crash of the program loses nothing written; a power cut
+  // may). For a line that confirms what is already on the disk, at the cost of a write alone.
+  virtual io_status append_log_unflushed(const file& f, std::string_view name,
+                                         std::string_view bytes) = 0;
+
   // Reads up to `size` bytes at `offset` of the open file `name`, whatever its position: the
   // count read, 0 at the end, -1 on an error.
   virtual long long read_at(const file& f, std::string_view name, long long offset, char* into,

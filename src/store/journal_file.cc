@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace bank {
 namespace {
@@ -13,12 +15,12 @@ namespace {
 // Reads are of this size; a longer line grows the buffer.
 constexpr std::size_t kChunk = 1 << 20;
 
+}  // namespace
+
 std::string_view without_cr(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
 }
-
-}  // namespace
 
 opened_file open_existing_journal(disk& files) {
   return files.open(kJournalFile, open_purpose::existing_log);
@@ -84,6 +86,37 @@ digest chain_after(std::string_view line) {
   return link ? link->chain : digest_of(line);
 }
 
+std::optional<std::vector<long long>> broken_links_beside(disk& files, const file& f, long long end,
+                                                          std::size_t most,
+                                                          const std::function<void()>& work) {
+  std::vector<long long> broken;
+  bool failed = false;
+  auto verify = [&] {
+    journal_lines lines(files, f, end);
+    digest chain;  // the first entry chains to sixteen zero bytes
+    long long number = 0;
+    while (std::optional<std::string_view> line = lines.next()) {
+      ++number;
+      std::optional<chain_link> link = link_of(*line);
+      if (link && broken.size() < most && chained_digest(chain, link->chained) != link->chain) {
+        broken.push_back(number);
+      }
+      chain = link ? link->chain : digest_of(*line);
+    }
+    failed = lines.failed();
+  };
+  try {
+    std::thread links(verify);
+    work();
+    links.join();
+  } catch (const std::system_error&) {
+    work();
+    verify();
+  }
+  if (failed) return std::nullopt;
+  return broken;
+}
+
 namespace {
 
 // Where the last LF before `before` is, searched back no further than `floor`: its offset, -1
@@ -114,8 +147,9 @@ long long last_lf(disk& files, const file& f, long long before, long long floor)
   return -1;
 }
 
-// The bytes of [from, to) of the file; nothing when they cannot be read.
-std::optional<std::string> bytes_at(disk& files, const file& f, long long from, long long to) {
+}  // namespace
+
+std::optional<std::string> journal_bytes(disk& files, const file& f, long long from, long long to) {
   std::string bytes(static_cast<std::size_t>(to - from), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -129,8 +163,6 @@ std::optional<std::string> bytes_at(disk& files, const file& f, long long from, 
   }
   return bytes;
 }
-
-}  // namespace
 
 std::optional<journal_end> find_journal_end(disk& files, const file& f) {
   std::optional<long long> size = files.size_of(f);
@@ -151,7 +183,7 @@ std::optional<journal_end> find_journal_end(disk& files, const file& f) {
       end.complete = line_end + 1;
       return end;
     }
-    std::optional<std::string> line = bytes_at(files, f, start, line_end);
+    std::optional<std::string> line = journal_bytes(files, f, start, line_end);
     if (!line) return std::nullopt;
     std::string_view text = without_cr(*line);
     std::optional<journal_entry> entry = parse_entry(text);

@@ -2,9 +2,11 @@
 // lines, its end found under the folder's lock, and entries appended durably.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/disk.h"
 #include "platform/file.h"
@@ -50,6 +52,13 @@ class journal_lines {
   bool failed_ = false;
 };
 
+// The lines (numbered from 1) of the open journal up to `end` whose chain link does not hold,
+// the first `most` of them, verified on a thread of its own while `work` runs on the calling
+// thread (after it, where no thread can be had). Nothing when the journal cannot be read.
+std::optional<std::vector<long long>> broken_links_beside(disk& files, const file& f, long long end,
+                                                          std::size_t most,
+                                                          const std::function<void()>& work);
+
 // The digest the next entry chains to after `line`: the chain the line ends with, else the
 // digest of the line itself, so that a damaged line is passed over alike by writer and reader.
 digest chain_after(std::string_view line);
@@ -79,5 +88,11 @@ struct journal_end {
 // Reads the end of the open journal; nothing when it cannot be read, or when more than
 // kLongestTail bytes come after its last complete commit.
 std::optional<journal_end> find_journal_end(disk& files, const file& f);
+
+// The bytes of [from, to) of the open journal; nothing when they cannot be read.
+std::optional<std::string> journal_bytes(disk& files, const file& f, long long from, long long to);
+
+// A line without the CR of a CR LF line end.
+std::string_view without_cr(std::string_view line);
 
 }  // namespace bank

@@ -106,15 +106,19 @@ void PrintTo(const change_case& c, std::ostream* os) {
 
 class JournalChange : public ::testing::TestWithParam<change_case> {};
 
-// Each change appends its entry (after the entries of the records the first commit found) and
-// its statement line, and the check finds journal and file agree.
+// Each change appends its entry (after the entries of the records the first commit found), then
+// the confirmation that its file is in place, and its statement line, and the check finds
+// journal and file agree.
 TEST_P(JournalChange, AppendsItsEntryAndItsStatementLine) {
   const change_case& c = GetParam();
   sandbox box;
   prepare(box);
   run_ok(box, c.input);
   std::vector<std::string> lines = journal_lines(box);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(
+      std::regex_search(lines[3], std::regex(R"(^4 \S+ confirm 3 [0-9a-f]{32} [0-9a-f]{32} )")))
+      << lines[3];
   EXPECT_NE(lines[0].find(" found 0 1001 Zhang ID1001 "), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find(" found 1 1002 Li ID1002 "), std::string::npos) << lines[1];
   std::string entry = std::regex_replace(lines[2], std::regex(R"(\$argon2id\$\S+)"), "<V>");
@@ -162,9 +166,9 @@ TEST(Statement, ShowsTheAccountsHistoryAlsoAfterItWasClosed) {
             "序号  时间                       类型        金额   余额\n"
             "   2  YYYY-MM-DDThh:mm:ss+hh:mm  期初           -  50.00\n"
             "   3  YYYY-MM-DDThh:mm:ss+hh:mm  存款      +10.50  60.50\n"
-            "   5  YYYY-MM-DDThh:mm:ss+hh:mm  修改资料       -  60.50\n"
-            "   6  YYYY-MM-DDThh:mm:ss+hh:mm  销户      -60.50   0.00\n"
-            "   7  YYYY-MM-DDThh:mm:ss+hh:mm  开户       +5.00   5.00\n");
+            "   7  YYYY-MM-DDThh:mm:ss+hh:mm  修改资料       -  60.50\n"
+            "   9  YYYY-MM-DDThh:mm:ss+hh:mm  销户      -60.50   0.00\n"
+            "  11  YYYY-MM-DDThh:mm:ss+hh:mm  开户       +5.00   5.00\n");
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);  // no colours
 
   run_result none = run_command(box, {"statement", "100"});
@@ -181,9 +185,9 @@ TEST(Statement, StampsTheLocalTimeWithItsOffset) {
   options.env = {"TZ=CST-8"};
   run_result r = run_bank(box, "1\n1\n1001 123456\n1\n2\n0\n0\n", options);
   ASSERT_TRUE(r.exited && r.status == 0);
-  EXPECT_TRUE(std::regex_search(journal_lines(box).back(),
+  EXPECT_TRUE(std::regex_search(journal_lines(box)[2],
                                 std::regex(R"(^3 \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+08:00 deposit )")))
-      << journal_lines(box).back();
+      << journal_lines(box)[2];
 }
 
 // Two copies depositing into one account at once: every deposit once, numbered in the order
@@ -249,7 +253,7 @@ TEST(JournalCrash, BetweenTheEntryAndTheReplaceGivesAVoidEntry) {
 
   run_ok(box, "1\n1\n1001 123456\n5\n2\n0\n0\n");
   std::vector<std::string> lines = journal_lines(box);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_NE(lines[3].find(" void 3 "), std::string::npos) << lines[3];
   EXPECT_NE(lines[4].find(" deposit 0 1001 5.000000 105.000000 "), std::string::npos);
   std::string statement = run_command(box, {"statement", "1001"}).out;
@@ -359,7 +363,7 @@ TEST_P(JournalEdit, IsFoundAndGivesNoRebuiltFile) {
   prepare(box);
   run_ok(box, "1\n1\n1001 123456\n10\n1\n20\n1\n30\n2\n0\n0\n");
   std::vector<std::string> lines = journal_lines(box);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 8u);  // two records found, three deposits each with its confirmation
   GetParam().edit(lines);
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
@@ -381,23 +385,23 @@ TEST_P(JournalEdit, IsFoundAndGivesNoRebuiltFile) {
 INSTANTIATE_TEST_SUITE_P(Edits, JournalEdit,
                          ::testing::Values(journal_edit{"AmountChanged",
                                                         [](std::vector<std::string>& lines) {
-                                                          std::string& l = lines[3];
+                                                          std::string& l = lines[4];
                                                           l.replace(l.find(" 20.000000 "), 11,
                                                                     " 25.000000 ");
                                                           l.replace(l.find(" 130.000000 "), 12,
                                                                     " 135.000000 ");
                                                         },
-                                                        "交易日志第4条记录已被改动。\n"},
+                                                        "交易日志第5条记录已被改动。\n"},
                                            journal_edit{"EntryRemoved",
                                                         [](std::vector<std::string>& lines) {
-                                                          lines.erase(lines.begin() + 3);
+                                                          lines.erase(lines.begin() + 4);
                                                         },
-                                                        "交易日志第4条记录的序号不连续。\n"},
+                                                        "交易日志第5条记录的序号不连续。\n"},
                                            journal_edit{"EntryInserted",
                                                         [](std::vector<std::string>& lines) {
-                                                          lines.insert(lines.begin() + 3, lines[2]);
+                                                          lines.insert(lines.begin() + 4, lines[2]);
                                                         },
-                                                        "交易日志第4条记录的序号不连续。\n"}),
+                                                        "交易日志第5条记录的序号不连续。\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A crash in mid-append ----------------------------------------------------------------------
@@ -411,9 +415,9 @@ TEST(JournalCrash, ATornLastLineIsIgnoredAndCutOffByTheNextCommit) {
   run_ok(box, "1\n1\n1001 123456\n10\n2\n0\n0\n");
   const std::string whole = box.read_file(kJournalFile).value();
   const std::vector<std::string> lines = journal_lines(box);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   std::string torn = lines[2];
-  torn.replace(0, 1, "4");
+  torn.replace(0, 1, "5");
   torn = torn.substr(0, torn.size() / 2);
   box.write_file(kJournalFile, whole + torn);
 
@@ -423,8 +427,8 @@ TEST(JournalCrash, ATornLastLineIsIgnoredAndCutOffByTheNextCommit) {
   const std::string after = box.read_file(kJournalFile).value();
   EXPECT_TRUE(after.starts_with(whole));
   EXPECT_EQ(after.find(torn), std::string::npos) << "the torn line is still there";
-  ASSERT_EQ(journal_lines(box).size(), 4u);
-  EXPECT_TRUE(journal_lines(box)[3].starts_with("4 "));
+  ASSERT_EQ(journal_lines(box).size(), 6u);
+  EXPECT_TRUE(journal_lines(box)[4].starts_with("5 "));
   EXPECT_TRUE(journal_agrees(box));
 }
 
@@ -442,7 +446,7 @@ TEST(JournalCrash, ACommitsEntriesCutShortAreWrittenAgainByTheNextCommit) {
   const std::string edited_file = box.read_file(kAccountFile).value();
   run_ok(box, "1\n1\n1001 123456\n10\n2\n0\n0\n");
   std::vector<std::string> lines = journal_lines(box);
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   ASSERT_NE(lines[2].find(" changed 1 1002 "), std::string::npos) << lines[2];
   // As the crash left it: the commit's first entry on the disk, the file not yet replaced.
   box.write_file(kJournalFile, started + program_lines(lines[2] + "\n"));
@@ -453,7 +457,7 @@ TEST(JournalCrash, ACommitsEntriesCutShortAreWrittenAgainByTheNextCommit) {
   EXPECT_EQ(check.out, "账户 1002：账户文件中余额为80.00，交易日志中为50.00。\n");
   run_ok(box, "1\n1\n1001 123456\n5\n2\n0\n0\n");
   lines = journal_lines(box);
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_NE(lines[2].find(" changed 1 1002 "), std::string::npos) << lines[2];
   EXPECT_NE(lines[3].find(" deposit 0 1001 5.000000 105.000000 "), std::string::npos) << lines[3];
   EXPECT_TRUE(journal_agrees(box));
@@ -462,8 +466,8 @@ TEST(JournalCrash, ACommitsEntriesCutShortAreWrittenAgainByTheNextCommit) {
 // ---- A lost file ------------------------------------------------------------------------------
 
 // After changes of every kind on a file with a record it cannot read (kept with what follows it),
-// the account file is deleted: the rebuild writes it again, record by record as it was and the
-// rest byte for byte, and the folder is as it was.
+// the account file is deleted: the rebuild writes it again itself, record by record as it was
+// and the rest byte for byte, and the folder is as it was.
 TEST(Rebuild, BringsBackADeletedFile) {
   sandbox box;
   const std::string malformed = "\n1009 only three\n";
@@ -479,8 +483,7 @@ TEST(Rebuild, BringsBackADeletedFile) {
   run_result r = run_command(box, {"rebuild"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_FALSE(box.exists(kAccountFile));
-  box.write_file(kAccountFile, program_lines(r.out));
+  EXPECT_EQ(lf_lines(r.out), "已按交易日志重建账户文件。\n");
   const program_view rebuilt = load_view(box);
   EXPECT_EQ(rebuilt.records, lost.records);
   EXPECT_EQ(rebuilt.rest, lost.rest);

@@ -92,6 +92,8 @@ class system_disk final : public disk {
   io_status replace(std::string_view name, std::string_view bytes, temp_naming naming,
                     const std::function<io_status()>& before_rename) override;
   io_status append_log(const file& f, std::string_view name, std::string_view bytes) override;
+  io_status append_log_unflushed(const file& f, std::string_view name,
+                                 std::string_view bytes) override;
   long long read_at(const file& f, std::string_view name, long long offset, char* into,
                     std::size_t size) override;
   std::optional<long long> size_of(const file& f) override;
@@ -123,7 +125,7 @@ class system_disk final : public disk {
   int sync(int fd, std::string_view name) const;
   bool same_file_at(const std::string& name, const struct stat& st) const;
   // The account file's appends keep to its size limit; a log's have none.
-  enum class append_rules { account_file, log };
+  enum class append_rules { account_file, log, unflushed_log };
   io_status append_at_end(const file& f, std::string_view name, std::string_view bytes,
                           append_rules rules);
 
@@ -307,6 +309,11 @@ io_status system_disk::append_log(const file& f, std::string_view name, std::str
   return append_at_end(f, name, bytes, append_rules::log);
 }
 
+io_status system_disk::append_log_unflushed(const file& f, std::string_view name,
+                                            std::string_view bytes) {
+  return append_at_end(f, name, bytes, append_rules::unflushed_log);
+}
+
 io_status system_disk::append_at_end(const file& f, std::string_view name, std::string_view bytes,
                                      append_rules rules) {
   signals_held held;
@@ -316,14 +323,16 @@ io_status system_disk::append_at_end(const file& f, std::string_view name, std::
     return io_status::failed(io_status::write_failed, EFBIG);
   }
   // A log's lines say where it ends, so its data alone needs to reach the disk.
-  const auto flush = rules == append_rules::log ? ::fdatasync : ::fsync;
+  const auto flush = rules == append_rules::account_file ? ::fsync : ::fdatasync;
   ssize_t n = -1;
   if (may(disk_call::write, name)) {
     do {
       n = ::write(f.fd(), bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
   }
-  if (n == static_cast<ssize_t>(bytes.size()) && may(disk_call::sync, name) && flush(f.fd()) == 0) {
+  if (n == static_cast<ssize_t>(bytes.size()) &&
+      (rules == append_rules::unflushed_log ||
+       (may(disk_call::sync, name) && flush(f.fd()) == 0))) {
     return {};
   }
   // A short write sets no error number of its own: it is a full disk or a size limit.

@@ -211,6 +211,8 @@ class system_disk final : public disk {
   io_status replace(std::string_view name, std::string_view bytes, temp_naming naming,
                     const std::function<io_status()>& before_rename) override;
   io_status append_log(const file& f, std::string_view name, std::string_view bytes) override;
+  io_status append_log_unflushed(const file& f, std::string_view name,
+                                 std::string_view bytes) override;
   long long read_at(const file& f, std::string_view name, long long offset, char* into,
                     std::size_t size) override;
   std::optional<long long> size_of(const file& f) override;
@@ -220,7 +222,7 @@ class system_disk final : public disk {
 
  private:
   // The account file's appends keep to its size limit; a log's have none.
-  enum class append_rules { account_file, log };
+  enum class append_rules { account_file, log, unflushed_log };
   io_status append_at_end(const file& f, std::string_view name, std::string_view bytes,
                           append_rules rules);
 
@@ -324,6 +326,11 @@ io_status system_disk::append_log(const file& f, std::string_view name, std::str
   return append_at_end(f, name, bytes, append_rules::log);
 }
 
+io_status system_disk::append_log_unflushed(const file& f, std::string_view name,
+                                            std::string_view bytes) {
+  return append_at_end(f, name, bytes, append_rules::unflushed_log);
+}
+
 io_status system_disk::append_at_end(const file& f, std::string_view name, std::string_view bytes,
                                      append_rules rules) {
   signals_held held;
@@ -344,6 +351,7 @@ io_status system_disk::append_at_end(const file& f, std::string_view name, std::
     wrote = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at_end);
     error = wrote == 0 ? ::GetLastError() : 0;
   }
+  if (wrote != 0 && written == bytes.size() && rules == append_rules::unflushed_log) return {};
   if (wrote != 0 && written == bytes.size()) {
     // Windows flushes a file's data and its metadata alike, a log's too.
     error = w_.before(disk_call::sync, name);
