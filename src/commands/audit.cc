@@ -78,15 +78,16 @@ class broken_links {
   bool over_ = false, failed_ = false, abandoned_ = false;
 };
 
-void find_broken_links(disk& files, const file& f, long long end, broken_links& out) {
-  journal_lines lines(files, f, end);
+void find_broken_links(disk& files, const file& f, long long end, long long held,
+                       broken_links& out) {
+  journal_lines lines(files, f, end, held);
   digest chain;  // the first entry chains to sixteen zero bytes
   long long number = 0;
   while (std::optional<std::string_view> line = lines.next()) {
     ++number;
     std::optional<chain_link> link = link_of(*line);
     if (link && chained_digest(chain, link->chained) != link->chain) out.found(number);
-    chain = link ? link->chain : digest_of(*line);
+    chain = link ? link->chain : lines.chain_after(*line);
     if (number % 4096 == 0) out.verified(number);
   }
   out.verified(number);
@@ -107,15 +108,19 @@ audit audit_journal(journal_moment& moment, const account_table* file_now,
   audit a;
   if (!moment.journal.f) return a;
   const file& f = *moment.journal.f;
+  // A line longer than the kept rest of the file now is passed over; with no file (a rebuild of
+  // one lost) the longest is held, whatever rest it must give back.
+  const long long held =
+      file_now ? held_line_for(static_cast<long long>(moment.account.bytes.size())) : kLongestEntry;
   broken_links broken;
   // Where no thread can be had, the links are verified before the entries are read.
   std::optional<std::thread> links;
   try {
-    links.emplace([&] { find_broken_links(*moment.files, f, moment.complete, broken); });
+    links.emplace([&] { find_broken_links(*moment.files, f, moment.complete, held, broken); });
   } catch (const std::system_error&) {
     links.reset();
     broken.stop_waiting();
-    find_broken_links(*moment.files, f, moment.complete, broken);
+    find_broken_links(*moment.files, f, moment.complete, held, broken);
   }
 
   // One line per finding, in the journal's order: a line that is no entry or whose chain does
@@ -144,7 +149,7 @@ audit audit_journal(journal_moment& moment, const account_table* file_now,
     if (own.misfit) say(entry_line(own.line, "条记录与之前的记录不符。"));
   };
 
-  journal_lines lines(*moment.files, f, moment.complete);
+  journal_lines lines(*moment.files, f, moment.complete, held);
   std::int64_t sequence = 0;
   // A line that is no entry waits for the next: a torn line closed off is named by it.
   std::optional<line_faults> damaged;

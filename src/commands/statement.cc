@@ -171,7 +171,7 @@ std::optional<standing> standing_movements(std::string_view number, journal_mome
   bool read = true;
   std::optional<std::vector<long long>> broken =
       broken_links_beside(*moment.files, *moment.journal.f, moment.complete, 64, [&] {
-        journal_lines lines(*moment.files, *moment.journal.f, moment.complete);
+        journal_lines lines(*moment.files, *moment.journal.f, moment.complete, kHeldLine);
         doubt_tracker doubt;
         long long line_number = 0;
         std::int64_t sequence = 0;  // as the check counts them
@@ -269,7 +269,7 @@ int print_statement(store& accounts, std::string_view number, output_stream& out
            padded_right("类型", widths[2]) + gap + padded_left("金额", widths[3]) + gap +
            padded_left("余额", widths[4]) + "\n");
   // The lines found are read again, up to the last of them.
-  journal_lines lines(*moment.files, *moment.journal.f, moment.complete);
+  journal_lines lines(*moment.files, *moment.journal.f, moment.complete, kHeldLine);
   long long line_number = 0;
   std::size_t shown = 0;
   while (shown < movements->lines.size()) {

@@ -24,9 +24,10 @@ struct replayed {
 };
 
 std::optional<replayed> replay_journal(disk& files, const file& f, long long end,
-                                       const digest& file_now, const account_table& file) {
+                                       const digest& file_now, const account_table& file,
+                                       std::size_t file_size) {
   replayed r;
-  journal_lines lines(files, f, end);
+  journal_lines lines(files, f, end, held_line_for(static_cast<long long>(file_size)));
   while (std::optional<std::string_view> line = lines.next()) {
     std::optional<journal_entry> e = parse_entry(*line);
     if (!e) {
@@ -78,7 +79,7 @@ std::optional<journal_step> journal_step::open(disk& files, temp_naming naming, 
   step.cut_needed_ = end->complete < end->size;
   step.time_ = local_time_now();
   if (!end->empty()) {
-    step.chain_ = chain_after(end->last_line);
+    step.chain_ = end->chain;
     step.last_line_ = std::move(end->last_line);
     if (std::optional<journal_entry> last = parse_entry(*step.last_line_)) {
       step.full_ = last->sequence == kLastSequence;
@@ -110,7 +111,8 @@ std::optional<journal_step> journal_step::begin(disk& files, std::string_view fo
   account_table now;
   load_accounts_from(found_bytes, now);
   std::optional<replayed> r =
-      step.journal_ ? replay_journal(files, *step.journal_, step.complete_, step.found_, now)
+      step.journal_ ? replay_journal(files, *step.journal_, step.complete_, step.found_, now,
+                                     found_bytes.size())
                     : replayed{};
   if (!r) {
     failed = io_status::failed(io_status::cannot_open, errno);
