@@ -47,6 +47,12 @@ std::optional<std::string_view> journal_lines::pass_over() {
   digest_stream whole;
   std::string tail;
   auto take = [&](std::string_view bytes) {
+    if (bytes.size() >= kKept) {
+      whole.add(tail);
+      whole.add(bytes.substr(0, bytes.size() - kKept));
+      tail.assign(bytes.substr(bytes.size() - kKept));
+      return;
+    }
     tail += bytes;
     if (tail.size() > kKept) {
       whole.add(std::string_view(tail).substr(0, tail.size() - kKept));

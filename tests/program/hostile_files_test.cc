@@ -348,7 +348,9 @@ TEST(Umask, ARebuiltFileIsTheOwnersAloneWhateverTheUmaskAndTheOldMode) {
     box.write_file(kAccountFile, kRecords);
     start_journal(box);
     const bool as_root = geteuid() == 0;
-    if (as_root) ASSERT_EQ(chown(box.dir().c_str(), kNobody, kNobody), 0);
+    if (as_root) {
+      ASSERT_EQ(chown(box.dir().c_str(), kNobody, kNobody), 0);
+    }
     if (k == missing) {
       ASSERT_TRUE(std::filesystem::remove(box.path(kAccountFile)));
     } else {
@@ -371,7 +373,9 @@ TEST(Umask, ARebuiltFileIsTheOwnersAloneWhateverTheUmaskAndTheOldMode) {
       EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
       // A file made anew is the folder owner's; one replaced keeps its owner.
       const bool made = k == missing || std::string_view(name) != kAccountFile;
-      if (as_root && made) EXPECT_EQ(st.st_uid, kNobody) << name;
+      if (as_root && made) {
+        EXPECT_EQ(st.st_uid, kNobody) << name;
+      }
     }
     EXPECT_EQ(load_view(box).records.size(), 1u);
     EXPECT_TRUE(journal_agrees(box));

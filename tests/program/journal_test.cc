@@ -91,6 +91,31 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
   EXPECT_FALSE(box.exists("account.txt.lock"));
 }
 
+// The commands that wait for another copy's lock say so on standard error, as the screens do,
+// and go on once it is let go.
+TEST(CommandLine, ACommandWaitingForTheLockSaysSo) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: the lock held by the test's own process");
+  sandbox box;
+  prepare(box);
+  run_ok(box, "1\n1\n1001 123456\n10\n2\n0\n0\n");
+  std::optional<lock_attempt> held = open_disk(box.dir()).d->lock(kLockFile, {});
+  ASSERT_TRUE(held->lock && held->lock->held());
+  const std::vector<std::vector<std::string>> commands = {
+      {"check"}, {"statement", "1001"}, {"rebuild"}};
+  std::vector<run_result> results(commands.size());
+  std::vector<std::thread> runs;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    runs.emplace_back([&, i] { results[i] = run_command(box, commands[i]); });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+  held.reset();
+  for (std::thread& t : runs) t.join();
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    EXPECT_EQ(results[i].status, 0) << commands[i][0] << results[i].err;
+    EXPECT_EQ(results[i].err, "另一窗口正在保存账户文件，请稍候……\n") << commands[i][0];
+  }
+}
+
 // ---- Each kind of change ----------------------------------------------------------------------
 
 struct change_case {
