@@ -666,7 +666,7 @@ TEST(Recovery, ARebuildOfAFileThatIsThere) {
     run_result r = *print ? run_command(box, {"rebuild", print}) : run_command(box, {"rebuild"});
     if (*print) {
       EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.out, journal_file);
+      EXPECT_EQ(r.out, lf_lines(journal_file));  // the Windows program's CR LF folded
     } else {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out,
