@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "store/account_file.h"
+#include "store/seal_pool.h"
 #include "text/token.h"
 
 namespace bank {
@@ -30,22 +31,25 @@ std::optional<account> record_of(const journal_entry& e) {
   return r;
 }
 
-// Both passwords' texts are the same stored bytes, the same clear value, or a clear value and the
-// verifier made for it.
-bool same_record(const account& a, const account& b) {
+// The same record but, perhaps, for the stored form of its password.
+bool same_but_password(const account& a, const account& b) {
   return a.number == b.number.view() && a.name == b.name.view() && a.idcard == b.idcard.view() &&
-         a.balance == b.balance && same_password(a.pass, b.pass);
+         a.balance == b.balance;
+}
+
+// The test that tells whether two stored forms are one password: a clear one against the other's
+// verifier; nothing where neither holds a clear password and the other a verifier.
+std::optional<verifier_test> password_test(const password& a, const password& b) {
+  if (std::optional<float> clear = a.clear_value(); clear && b.verifier()) {
+    return verifier_test{&b, *clear};
+  }
+  if (std::optional<float> clear = b.clear_value(); clear && a.verifier()) {
+    return verifier_test{&a, *clear};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
-
-bool same_password(const password& a, const password& b) {
-  if (a.same_stored(b)) return true;
-  // A verifier test, only where one holds a clear password and the other a verifier.
-  if (std::optional<float> clear = a.clear_value(); clear && b.verifier()) return b.matches(*clear);
-  if (std::optional<float> clear = b.clear_value(); clear && a.verifier()) return a.matches(*clear);
-  return false;
-}
 
 void doubt_tracker::add(const journal_entry& e) {
   // A torn line closed off says nothing of the change before it.
@@ -291,6 +295,24 @@ std::vector<record_difference> differences(const account_table& from, const acco
       }
     }
   }
+  // A clear password of the file and the journal's verifier for it are one password when it
+  // tests true against it: the tests of all such pairs are made at once.
+  std::vector<verifier_test> tests;
+  std::vector<int> test_of(static_cast<std::size_t>(to.size()), -1);
+  for (int i = 0; i < to.size(); ++i) {
+    if (pair_of[i] < 0) continue;
+    const account& was = from[pair_of[i]];
+    if (!same_but_password(was, to[i]) || was.pass.same_stored(to[i].pass)) continue;
+    if (std::optional<verifier_test> test = password_test(was.pass, to[i].pass)) {
+      test_of[i] = static_cast<int>(tests.size());
+      tests.push_back(*test);
+    }
+  }
+  const std::vector<bool> verified = verify_all(tests);
+  auto same_record = [&](const account& was, int i) {
+    return same_but_password(was, to[i]) &&
+           (was.pass.same_stored(to[i].pass) || (test_of[i] >= 0 && verified[test_of[i]]));
+  };
   std::vector<record_difference> found;
   for (int k = from.size() - 1; k >= 0; --k) {
     if (!paired[k]) found.push_back({entry_kind::outside_removal, k, &from[k], {}});
@@ -298,7 +320,7 @@ std::vector<record_difference> differences(const account_table& from, const acco
   for (int i = 0; i < to.size(); ++i) {
     if (pair_of[i] < 0) {
       found.push_back({entry_kind::found, i, &to[i], {}});
-    } else if (const account& was = from[pair_of[i]]; !same_record(was, to[i])) {
+    } else if (const account& was = from[pair_of[i]]; !same_record(was, i)) {
       // Both balances are within the range of money, so their difference fits unless they lie
       // at its two ends; such a change is then journaled as a removal and an appearance.
       if (std::optional<money> change = to[i].balance.minus(was.balance)) {

@@ -45,11 +45,6 @@ class doubt_tracker {
 bool reached_file(const change_in_doubt& change, const std::optional<digest>& file_digest,
                   const account_table* file);
 
-// True when two stored passwords are the same password: the same stored form, or a clear
-// password that tests true against the other's verifier (an older file's clear password, which
-// the journal holds only as a verifier made for it).
-bool same_password(const password& a, const password& b);
-
 class journal_replay {
  public:
   // Takes the next entry. False when it does not fit what came before: a record that is not at
@@ -110,7 +105,9 @@ struct record_difference {
 };
 
 // What takes the records of `from` to those of `to`. Records are paired in order by number, so
-// that one changed in place is a change and one moved is a removal and an appearance.
+// that one changed in place is a change and one moved is a removal and an appearance. A clear
+// password and a verifier are the same password when it tests true against it (an older file's
+// clear password, which the journal holds only as a verifier made for it).
 std::vector<record_difference> differences(const account_table& from, const account_table& to);
 
 }  // namespace bank
