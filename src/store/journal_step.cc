@@ -43,10 +43,8 @@ std::optional<replayed> replay_journal(disk& files, const file& f, long long end
   return r;
 }
 
-// The most entries a first journal's replace writes; a longer start (the kept rest of a file near
-// the account file's limit, each byte escaped as three) is appended to an empty journal instead.
-constexpr std::size_t kLargestReplacedJournal = 16u << 20;
-// The pieces those entries are appended in.
+// The pieces a journal's first entries are written in when they are more than the account file's
+// replace takes (the kept rest of a file near its limit, each byte escaped as three).
 constexpr std::size_t kFirstEntriesPiece = 8u << 20;
 
 }  // namespace
@@ -110,10 +108,9 @@ std::optional<journal_step> journal_step::begin(disk& files, std::string_view fo
   // file the journal yields, record by record, once its last change in doubt is decided by it.
   account_table now;
   load_accounts_from(found_bytes, now);
-  std::optional<replayed> r =
-      step.journal_ ? replay_journal(files, *step.journal_, step.complete_, step.found_, now,
-                                     found_bytes.size())
-                    : replayed{};
+  std::optional<replayed> r = step.journal_ ? replay_journal(files, *step.journal_, step.complete_,
+                                                             step.found_, now, found_bytes.size())
+                                            : replayed{};
   if (!r) {
     failed = io_status::failed(io_status::cannot_open, errno);
     return std::nullopt;
@@ -258,24 +255,16 @@ bool journal_step::close_off_torn_line(std::string& before) {
 }
 
 io_status journal_step::write_first_entries(std::string_view lines) {
-  if (lines.size() <= kLargestReplacedJournal) return files_->replace(kJournalFile, lines, naming_);
-  // A crash after the empty journal or after some pieces leaves entries without their commit's
-  // last one, which no reader takes and the next commit cuts off, as after any crash in an
-  // append.
-  io_status made = files_->replace(kJournalFile, {}, naming_);
-  if (!made.ok()) return made;
-  opened_file opened = open_existing_journal(*files_);
-  if (!opened.f) return opened.status;
-  for (std::size_t at = 0; at < lines.size(); at += kFirstEntriesPiece) {
-    io_status io =
-        files_->append_log(*opened.f, kJournalFile, lines.substr(at, kFirstEntriesPiece));
-    if (!io.ok()) {
-      files_->cut(*opened.f, kJournalFile, 0);
-      return io;
-    }
+  if (!would_pass_largest_file(0, lines.size())) {
+    return files_->replace(kJournalFile, lines, naming_);
   }
-  journal_ = std::move(opened.f);
-  return {};
+  // Written as a stream, with the same crash rule: no journal, or all of its first entries.
+  return files_->replace_by_pieces(kJournalFile, naming_, [&](const disk::piece_writer& put) {
+    for (std::size_t at = 0; at < lines.size(); at += kFirstEntriesPiece) {
+      if (!put(lines.substr(at, kFirstEntriesPiece))) return false;
+    }
+    return true;
+  });
 }
 
 io_status journal_step::write_ahead(const digest& written) {

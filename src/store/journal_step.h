@@ -94,8 +94,8 @@ class journal_step {
   // The torn line at the journal's end, which cannot be cut, made a line of its own and named by
   // an entry put first among the pending ones; false when the end is no torn line alone.
   bool close_off_torn_line(std::string& before);
-  // The first entries of a journal, too many for one replace: an empty journal made as a save
-  // makes a file, then the entries appended to it.
+  // The first entries of a journal, made as a save makes a file (by pieces where they are more
+  // than the account file's replace takes), so that a crash leaves no journal or all of them.
   io_status write_first_entries(std::string_view lines);
 
   disk* files_;
