@@ -222,7 +222,10 @@ commit_result store::write_change(int position, const account& after, const acco
   // entries of records hold the verifiers made ahead for their clear passwords.
   io_status journal_failed;
   std::optional<journal_step> journal;
-  {
+  if (made.empty()) {
+    journal =
+        journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming, journal_failed);
+  } else {
     account_table sealed_found;
     for (const account& record : now.records()) sealed_found.push_back(record);
     use_sealed_ahead(sealed_found, made);
