@@ -21,6 +21,10 @@ cmake --build build-test
 ./fuzz.sh "${BANK_FUZZ_SECONDS:-20}"
 # The Debian package of the Release build, checked by lintian and read back.
 ./package.sh --test
+# The memory bounds of the commands and of a commit, measured on the Release program the package
+# was made from (a sanitized build's memory is its sanitizer's).
+BANK_MEASURE_MEMORY=1 BANK_BINARY="$PWD/build/bank" \
+  build-test/bank_program_tests --gtest_filter='Journals/Memory.*'
 if [[ ${BANK_SKIP_WINDOWS:-0} != 1 ]]; then
   # The zip checked, the unit tests cross-built and run under Wine, then the native driver
   # against bank.exe.

@@ -313,8 +313,12 @@ void report_ratios() {
   };
   std::vector<double> upgrades;
   std::vector<double> verifier_times;
+  // An older file comes without a journal of this program's verifiers: the benchmark's own is
+  // put aside meanwhile, so that each round is the file's first commit.
+  std::filesystem::rename(bank::kJournalFile, "sealed.journal");
   for (int round = 0; round < 5; ++round) {
     double one = median({one_verifier(), one_verifier(), one_verifier()});
+    std::filesystem::remove(bank::kJournalFile);
     write_older_file();
     bank::store older(bank::open_disk(".").d);
     older.load();
@@ -334,6 +338,7 @@ void report_ratios() {
       "%d cores\n",
       median(upgrades) * 1000, median(verifier_times), 1.5 * 200 / cores + 5, cores);
   std::filesystem::rename("sealed.txt", bank::kAccountFile);
+  std::filesystem::rename("sealed.journal", bank::kJournalFile);
 }
 
 // A journal of a million entries in the working folder: the 200 records found, then deposits and
@@ -379,10 +384,20 @@ void write_million_entry_journal() {
     out += '\n';
     chain = e.chain;
   }
+  // The last change confirmed, as a commit confirms it, with the file it yields.
+  std::string file = bank::rewrite_form(table);
+  bank::journal_entry confirmation;
+  confirmation.sequence = kJournalEntries + 1;
+  confirmation.time = time;
+  confirmation.kind = bank::entry_kind::confirmation;
+  confirmation.voided = kJournalEntries;
+  confirmation.found_file = some_file;
+  confirmation.written_file = bank::file_digest(file);
+  out += bank::format_entry(confirmation, chain);
+  out += '\n';
   std::FILE* f = std::fopen((std::string(kMillion) + "/" + bank::kJournalFile).c_str(), "w");
   std::fwrite(out.data(), 1, out.size(), f);
   std::fclose(f);
-  std::string file = bank::rewrite_form(table);
   f = std::fopen((std::string(kMillion) + "/" + bank::kAccountFile).c_str(), "w");
   std::fwrite(file.data(), 1, file.size(), f);
   std::fclose(f);

@@ -1,8 +1,9 @@
 // Every call of the file system that a changing screen's commit makes, failed in turn through the
 // disk's watch, in the process and on both systems: the screen says the change failed and never
 // that it was made, and the account file is byte for byte as it was, with nothing left beside it;
-// only the flush of the folder after the rename may fail without undoing the change, which is
-// then in place and said.
+// only the calls after the file is in place (the flush of the folder after the rename, the
+// confirmation's write to the journal) may fail without undoing the change, which is then in
+// place and said.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -80,6 +81,15 @@ TEST_P(DiskFault, EachFailingCallOfTheCommitFailsTheChange) {
   }
   // The lock, the file read or opened, the new file or the record written and flushed at least.
   ASSERT_GE(calls.size(), 3u);
+  // The call that puts the file in place: the rename of a replace, the flush of an append.
+  std::size_t in_place = calls.size();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i] == "rename " + locked_temp_name(kAccountFile) ||
+        calls[i] == std::string("sync ") + kAccountFile) {
+      in_place = i;
+    }
+  }
+  ASSERT_LT(in_place, calls.size());
   for (std::size_t i = 0; i < calls.size(); ++i) {
     SCOPED_TRACE(calls[i] + " (call " + std::to_string(i + 1) + ") fails");
     sandbox box;
@@ -87,8 +97,9 @@ TEST_P(DiskFault, EachFailingCallOfTheCommitFailsTheChange) {
     box.write_file(kAdminFile, admin_file_for(kAdminPassword));
     commit_calls failing(i);
     run_result r = run_screens(box, op.input, {}, &failing);
-    // A folder's flush that fails after a rename leaves nothing to undo: the commit goes on.
-    const bool after_rename = calls[i] == "sync .";
+    // A call that fails once a file is in place (a folder's flush after its rename, the
+    // confirmation once the account file is in place) leaves nothing to undo: the commit goes on.
+    const bool after_rename = calls[i] == "sync ." || i > in_place;
     if (!after_rename) {
       // After the failed call only the journal is opened and written: the void entry of a
       // change whose entry was written and whose file was not.

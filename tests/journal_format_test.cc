@@ -48,6 +48,8 @@ const entry_kind kKinds[] = {
     entry_kind::found,           entry_kind::outside_change,
     entry_kind::outside_removal, entry_kind::seal,
     entry_kind::kept_rest,       entry_kind::void_entry,
+    entry_kind::confirmation,    entry_kind::rebuild,
+    entry_kind::torn_line,
 };
 
 TEST(JournalEntry, EachKindReadsBackAsWritten) {
@@ -71,8 +73,11 @@ TEST(JournalEntry, EachKindReadsBackAsWritten) {
     EXPECT_EQ(bank::chained_digest(previous, read->chained), read->chain);
     if (kind == entry_kind::kept_rest) {
       EXPECT_EQ(read->rest, written.rest);
-    } else if (kind == entry_kind::void_entry) {
+    } else if (kind == entry_kind::void_entry || kind == entry_kind::confirmation ||
+               kind == entry_kind::torn_line) {
       EXPECT_EQ(read->voided, 6);
+    } else if (kind == entry_kind::rebuild) {
+      EXPECT_FALSE(read->names_record());
     } else {
       EXPECT_EQ(read->position, 3);
       EXPECT_EQ(read->number, "1001");
@@ -138,6 +143,15 @@ TEST(JournalEntry, TheKeptRestComesBackByteForByte) {
   EXPECT_FALSE(bank::unescape_rest("%zz"));
 }
 
+TEST(JournalEntry, AClearPasswordInAnEntryIsToldFromAVerifier) {
+  journal_entry e = entry_of(entry_kind::found);
+  EXPECT_FALSE(e.holds_clear_password());
+  e.password = "123456";
+  EXPECT_TRUE(e.holds_clear_password());
+  e.kind = entry_kind::deposit;  // no PASSWORD field
+  EXPECT_FALSE(e.holds_clear_password());
+}
+
 TEST(JournalEntry, AClearPasswordIsWrittenAsTheSameValue) {
   for (float value : {123456.0f, 123456789.0f, 0.1f, -5.0f, 1e30f, 1e-30f}) {
     std::string token = bank::password_token(bank::password::in_clear(value));
@@ -162,10 +176,13 @@ class journal_lines_of {
   }
   // Keeps a text for the entries' views.
   std::string_view keep(std::string text) { return texts_.emplace_back(std::move(text)); }
-  bank::journal_replay replay(const std::optional<digest>& file_now = {}) {
+  // Replayed with the account file now the one that `file_now` names: by default the file as the
+  // last change wrote it, which takes that change as done.
+  bank::journal_replay replay(const std::optional<digest>& file_now = kWritten,
+                              const bank::account_table* file = nullptr) {
     bank::journal_replay r;
     for (const journal_entry& e : entries_) EXPECT_TRUE(r.add(e)) << e.sequence;
-    r.finish(file_now);
+    r.finish(file_now, file);
     return r;
   }
 
@@ -269,6 +286,186 @@ TEST(JournalReplay, AClosingInAFileOfMoreRecordsThanATableTakesTheNextFromTheRes
   EXPECT_EQ(r.table()[bank::kCapacity - 1].number.view(), "2000");
   EXPECT_EQ(r.table().kept_rest(), "");
 }
+
+// A confirmation settles its change whatever the file says after; one that names another change
+// does not fit. A change with no confirmation is decided by the file.
+TEST(JournalReplay, AConfirmationSettlesItsChange) {
+  for (bool confirmed : {true, false}) {
+    journal_lines_of j;
+    found(j, 0, "1001", money::yuan(100)).written_file = kFound;
+    change(j, entry_kind::deposit, 0, "1001", money::yuan(10), money::yuan(110));
+    if (confirmed) j.add(entry_kind::confirmation).voided = 2;
+    // The file as the deposit found it, changed since in another record.
+    bank::account_table file;
+    file.push_back(bank::testing::stored_record("1001", "n", "i", money::yuan(100)));
+    file.push_back(bank::testing::stored_record("1002", "n", "i", money::yuan(5)));
+    bank::journal_replay r = j.replay(bank::digest_of("another file"), &file);
+    EXPECT_EQ(r.table()[0].balance, confirmed ? money::yuan(110) : money::yuan(100)) << confirmed;
+    EXPECT_EQ(r.cut_short(), confirmed ? 0 : 2);
+  }
+  bank::journal_replay by_hand;
+  journal_entry f = entry_of(entry_kind::found, 1);
+  f.position = 0;
+  f.balance = money::yuan(100);
+  EXPECT_TRUE(by_hand.add(f));
+  journal_entry confirmation = entry_of(entry_kind::confirmation, 2);
+  confirmation.voided = 1;  // no change
+  EXPECT_FALSE(by_hand.add(confirmation));
+}
+
+// However many seals name a record before a change, a void of the change gives the record back as
+// it was before the first of them.
+TEST(JournalReplay, AVoidUndoesEverySealOfItsChange) {
+  journal_lines_of j;
+  found(j, 0, "1001", money::yuan(100)).password = "123456";
+  for (int i = 0; i < 1000; ++i) {
+    journal_entry& seal = j.add(entry_kind::seal);
+    seal.number = "1001";
+  }
+  change(j, entry_kind::deposit, 0, "1001", money::yuan(1), money::yuan(101));
+  j.add(entry_kind::void_entry).voided = 1002;
+  bank::journal_replay r = j.replay(kFound);
+  EXPECT_EQ(r.table()[0].balance, money::yuan(100));
+  EXPECT_TRUE(r.table()[0].pass.clear_value());
+}
+
+// How the file decides a change that no later entry settles: done when the file is the one it
+// wrote or its record holds the change's result and not what it found; never done without a file
+// to decide by, nor when its result is what it found.
+struct doubt_case {
+  const char* name;
+  entry_kind kind;
+  money amount, balance;                          // of the change
+  std::optional<digest> file_now;                 // the file's digest
+  std::vector<std::pair<const char*, int>> file;  // numbers and balances; none: no file
+  bool no_file;
+  bool reached;
+};
+
+void PrintTo(const doubt_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const doubt_case kDoubtCases[] = {
+    {"AsItWroteIt",
+     entry_kind::deposit,
+     money::yuan(10),
+     money::yuan(110),
+     kWritten,
+     {},
+     false,
+     true},
+    {"AsItFoundIt",
+     entry_kind::deposit,
+     money::yuan(10),
+     money::yuan(110),
+     kFound,
+     {},
+     false,
+     false},
+    {"TheRecordHoldsTheResult",
+     entry_kind::deposit,
+     money::yuan(10),
+     money::yuan(110),
+     {},
+     {{"1002", 7}, {"1001", 110}},
+     false,
+     true},
+    {"TheRecordHoldsWhatWasFound",
+     entry_kind::withdrawal,
+     money::yuan(50),
+     money::yuan(60),
+     {},
+     {{"1001", 110}, {"1002", 9}},
+     false,
+     false},
+    {"TheRecordHoldsNeither",
+     entry_kind::deposit,
+     money::yuan(10),
+     money::yuan(110),
+     {},
+     {{"1001", 500}},
+     false,
+     false},
+    {"TheResultIsWhatWasFound",
+     entry_kind::deposit,
+     money(),
+     money::yuan(100),
+     {},
+     {{"1001", 100}},
+     false,
+     false},
+    {"NoFileToDecideBy",
+     entry_kind::deposit,
+     money::yuan(10),
+     money::yuan(110),
+     {},
+     {},
+     true,
+     false},
+    {"AClosingWhoseRecordIsGone",
+     entry_kind::closing,
+     money(),
+     money::yuan(100),
+     {},
+     {{"1002", 5}},
+     false,
+     true},
+    {"AClosingWhoseRecordIsThere",
+     entry_kind::closing,
+     money(),
+     money::yuan(100),
+     {},
+     {{"1001", 100}},
+     false,
+     false},
+    {"AnOpeningWhoseRecordIsThere",
+     entry_kind::opening,
+     money(),
+     money::yuan(20),
+     {},
+     {{"1001", 20}},
+     false,
+     true},
+    {"AnOpeningWhoseRecordIsNot",
+     entry_kind::opening,
+     money(),
+     money::yuan(20),
+     {},
+     {},
+     false,
+     false},
+};
+
+class ChangeInDoubt : public ::testing::TestWithParam<doubt_case> {};
+
+TEST_P(ChangeInDoubt, IsDecidedByTheFile) {
+  const doubt_case& c = GetParam();
+  bank::change_in_doubt change;
+  change.sequence = 5;
+  change.kind = c.kind;
+  change.number = "1001";
+  change.name = "n";
+  change.idcard = "i";
+  change.password = bank::testing::kVerifier123456;
+  change.amount = c.amount;
+  change.balance = c.balance;
+  change.found = kFound;
+  change.written = c.amount == money() && c.kind == entry_kind::deposit ? kFound : kWritten;
+  bank::account_table file;
+  for (auto [number, yuan] : c.file) {
+    file.push_back(
+        bank::testing::stored_record(number, "n", "i", money::from_micros(yuan * 1'000'000LL)));
+  }
+  const std::optional<digest> digest_now =
+      c.file_now ? c.file_now : std::optional<digest>(bank::digest_of("a file edited by hand"));
+  EXPECT_EQ(bank::reached_file(change, c.no_file ? std::nullopt : digest_now,
+                               c.no_file ? nullptr : &file),
+            c.reached);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, ChangeInDoubt, ::testing::ValuesIn(kDoubtCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Differences ------------------------------------------------------------------------------
 

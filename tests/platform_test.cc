@@ -1,7 +1,7 @@
 // The platform's files on every system the program is built for: a replacement while another
 // copy has the file open, a folder in the place of a file, a file past the size limit, saves
-// and appends held to that limit, and a lock that a second opener waits for; work spread over
-// workers.
+// and appends held to that limit, a replace by pieces past it, and a lock that a second opener
+// waits for; work spread over workers.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -97,6 +97,33 @@ TEST_F(StoreTest, SavesAndAppendsStayWithinTheLimit) {
     const bool fits = spare == record.size();
     EXPECT_EQ(io.what, fits ? bank::io_status::done : bank::io_status::write_failed);
     EXPECT_EQ(std::filesystem::file_size("account.txt"), fits ? limit : limit - spare);
+  }
+}
+
+// A replace by pieces has no size limit and the crash rule of a replace: every piece in the new
+// file, or, when one cannot be made, the old file as it was and nothing left beside it.
+TEST_F(StoreTest, AReplaceByPiecesTakesAnySizeAndLeavesTheOldFileWhenAPieceFails) {
+  const std::string piece(1 << 20, 'j');
+  const int pieces = static_cast<int>(bank::kLargestFile / piece.size()) + 2;
+  for (bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "a piece fails" : "every piece written");
+    write_file("account.journal", "old");
+    bank::io_status io = here()->replace_by_pieces("account.journal", bank::temp_naming::unique,
+                                                   [&](const bank::disk::piece_writer& put) {
+                                                     for (int i = 0; i < pieces; ++i) {
+                                                       if (fails && i == pieces - 1) return false;
+                                                       if (!put(piece)) return false;
+                                                     }
+                                                     return true;
+                                                   });
+    EXPECT_EQ(io.what, fails ? bank::io_status::write_failed : bank::io_status::done);
+    if (fails) {
+      EXPECT_EQ(read_file("account.journal"), "old");
+    } else {
+      EXPECT_EQ(std::filesystem::file_size("account.journal"),
+                static_cast<std::uintmax_t>(pieces) * piece.size());
+    }
+    EXPECT_EQ(listing(), std::vector<std::string>{"account.journal"});
   }
 }
 

@@ -46,7 +46,7 @@ bool differs(const account_table& journal, const account_table& file) {
 
 int print_balances(store& accounts, const report_request& request, output_stream& out,
                    output_stream& err) {
-  journal_moment moment = accounts.read_journal_moment();
+  journal_moment moment = accounts.read_journal_moment(waiting_line(err));
   local_zone zone;
   const std::optional<day_number> at = request.days.to;
   std::optional<journal_replay> yielded;

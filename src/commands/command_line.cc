@@ -19,8 +19,7 @@
 namespace bank {
 namespace {
 
-// Every command and option the program has. MERGE: the lines of `rebuild` and `reseal` are
-// the recovery work's; take its own texts and the reseal command's name from it.
+// Every command and option the program has.
 constexpr std::string_view kUsage =
     "用法：bank [--database 连接串] [命令]\n"
     "不带命令时进入账户管理的菜单。\n"
@@ -31,9 +30,11 @@ constexpr std::string_view kUsage =
     "  bank balances [--at 日期] [--csv]\n"
     "                        全部账户的余额和总额；--at：这一天结束时的\n"
     "  bank check            核对交易日志与账户文件是否一致\n"
-    "  bank rebuild [--force|--print]\n"
-    "                        按交易日志重建账户文件；--print：写到标准输出\n"
-    "  bank reseal           把交易日志中的明文密码换成校验值\n"
+    "  bank rebuild          账户文件不存在或为空时，按交易日志重建它\n"
+    "  bank rebuild --force  账户文件与交易日志不同时，也按交易日志重建，\n"
+    "                        原文件保存为 account.txt.before-rebuild\n"
+    "  bank rebuild --print  把交易日志所记的账户文件写到标准输出，不修改任何文件\n"
+    "  bank seal-journal     把旧版程序记入交易日志的明文密码换成校验值\n"
     "  bank init             在 --database 或 BANK_DATABASE 所指的数据库中建立账户表\n"
     "  bank --help (-h)      显示本说明\n"
     "  bank --version        显示版本号\n"
@@ -47,6 +48,13 @@ void say_wrong(output_stream& err, const argument_error& e) {
 }
 
 }  // namespace
+
+std::function<void()> waiting_line(output_stream& err) {
+  return [&err] {
+    err.text("另一窗口正在保存账户文件，请稍候……\n");
+    err.flush();
+  };
+}
 
 int run_command_line(int argc, const char* const* argv, store& accounts) {
   const bool gbk = terminal_uses_gbk();
@@ -70,16 +78,28 @@ int run_command_line(int argc, const char* const* argv, store& accounts) {
   } else if (command == "--database") {
     // Only ever the last argument here: with its string, the store was chosen before.
     say_wrong(err, {"选项 ", command, " 缺少连接串。", true});
-  } else if (!report && command != "check" && command != "rebuild") {
+  } else if (!report && command != "check" && command != "rebuild" && command != "seal-journal") {
     say_wrong(err, {"未知命令：", command, "", true});
-  } else if (!report && !rest.empty()) {
-    say_wrong(err, {"多余的参数：", rest[0], "", true});
+  } else if (command == "rebuild" && !rest.empty() && std::string_view(rest[0]).starts_with("--") &&
+             std::string_view(rest[0]) != "--force" && std::string_view(rest[0]) != "--print") {
+    say_wrong(err, {"rebuild 没有选项 ", rest[0], "。", true});
+  } else if (!report && !rest.empty() &&
+             (command != "rebuild" || rest.size() > 1 ||
+              !std::string_view(rest[0]).starts_with("--"))) {
+    say_wrong(err,
+              {"多余的参数：", rest[command == "rebuild" && rest.size() > 1 ? 1 : 0], "", true});
   } else if (!init_crypto()) {
     err.text("密码库无法初始化，程序退出。\n");
   } else if (command == "check") {
     status = check_journal(accounts, out, err);
   } else if (command == "rebuild") {
-    status = rebuild_file(accounts, err);
+    status = rebuild_file(accounts,
+                          rest.empty()                             ? rebuild_form::in_place
+                          : std::string_view(rest[0]) == "--force" ? rebuild_form::forced
+                                                                   : rebuild_form::printed,
+                          out, err);
+  } else if (command == "seal-journal") {
+    status = seal_journal(accounts, out, err);
   } else {
     local_zone zone;
     const report_kind kind = command == "statement" ? report_kind::statement

@@ -1,9 +1,10 @@
-// The program's command-line forms, which read the journal and the account file beside it and
-// change nothing: a statement of one account, one day across all accounts, every balance, a
-// check of the journal against the file, and the file the journal yields. Each writes its lines
-// and gives the exit status.
+// The program's command-line forms, which read the journal beside the account file: a statement
+// of one account, one day across all accounts, every balance, a check of the journal against the
+// file, the file the journal yields written in place or shown, and the journal of an older
+// program rewritten without clear passwords. Each writes its lines and gives the exit status.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,8 @@ class store;
 int run_command_line(int argc, const char* const* argv, store& accounts);
 
 // `bank statement NUMBER [--from DATE] [--to DATE]`: 0, or 1 when the journal has no entry of
-// that account, 2 when it cannot be read.
+// that account or its chain is broken (the statement is shown, then the entry named on `err`), 2
+// when it cannot be read.
 int print_statement(store& accounts, const report_request& request, output_stream& out,
                     output_stream& err);
 
@@ -42,8 +44,24 @@ int check_journal(store& accounts, output_stream& out, output_stream& err);
 // newer version, an encoding other than UTF8).
 int init_database(const std::string& conninfo, output_stream& out, output_stream& err);
 
-// `bank rebuild`: 0 with the file on standard output, 1 with the findings on `err` when an
-// entry was changed, 2 when the journal cannot be read.
-int rebuild_file(store& accounts, output_stream& err);
+// How `bank rebuild` was asked for.
+enum class rebuild_form {
+  in_place,  // bank rebuild: the file written where it is missing or empty
+  forced,    // bank rebuild --force: also over a file that differs, which is kept beside it
+  printed,   // bank rebuild --print: the file on `out`, nothing changed
+};
+
+// `bank rebuild`: 0 when the file was written (or agrees, or was printed), 1 with the
+// differences when the file differs and the rebuild was not forced, or with the findings on
+// `err` when the journal is damaged, 2 when the journal cannot be read or the file cannot be
+// replaced.
+int rebuild_file(store& accounts, rebuild_form form, output_stream& out, output_stream& err);
+
+// `bank seal-journal`: 0 when the journal holds no clear password (any more), 1 when it is
+// damaged, 2 when it cannot be read or written.
+int seal_journal(store& accounts, output_stream& out, output_stream& err);
+
+// What a command tells `err` while another copy holds the folder's lock, as the screens do.
+std::function<void()> waiting_line(output_stream& err);
 
 }  // namespace bank

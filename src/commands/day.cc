@@ -13,16 +13,20 @@ namespace bank {
 
 int print_day(store& accounts, const report_request& request, output_stream& out,
               output_stream& err) {
-  journal_moment moment = accounts.read_journal_moment();
+  journal_moment moment = accounts.read_journal_moment(waiting_line(err));
   if (!moment.journal.f && moment.journal.status.sys_error != ENOENT) {
     err.text("交易日志无法读取。\n");
     return 2;
   }
   chain_watch chain(moment);
-  journal_movements source(moment);
+  journal_movements source(moment, true);
   local_zone zone;
   const report_status status = write_day(source, request, zone, out);
-  const long long broken = chain.first_break();
+  const long long links = chain.first_break();
+  const long long broken =
+      links < 0 ? -1
+                : first_break(links > 0 ? std::vector<long long>{links} : std::vector<long long>{},
+                              source.first_damaged());
   if (status == report_status::unreadable || broken < 0) {
     err.text("交易日志无法读取。\n");
     return 2;

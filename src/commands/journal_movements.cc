@@ -8,6 +8,7 @@
 
 #include "commands/signed_amounts.h"
 #include "platform/processors.h"
+#include "store/account_file.h"
 #include "store/journal_file.h"
 
 namespace bank {
@@ -86,13 +87,16 @@ std::optional<movement> movement_of(const journal_entry& e, time_reader& times) 
     case entry_kind::seal:
     case entry_kind::kept_rest:
     case entry_kind::void_entry:
+    case entry_kind::confirmation:
+    case entry_kind::rebuild:
+    case entry_kind::torn_line:
       return std::nullopt;
   }
   return m;
 }
 
 // A movement kept past the line it was read from: the last change, which a void entry just
-// after it undoes, or which a crash kept from the file (the file is still the one it found).
+// after it undoes, or which, when no entry after it settles it, the account file decides.
 class held_movement {
  public:
   void hold(const movement& m, const journal_entry& e) {
@@ -103,15 +107,20 @@ class held_movement {
     m_.number = number_;
     m_.name = name_;
     m_.time_text = time_;
-    found_ = e.found_file;
-    written_ = e.written_file;
+    doubt_ = doubt_tracker();
+    doubt_.add(e);
     held_ = true;
   }
   bool held() const { return held_; }
   bool holds(std::int64_t sequence) const { return held_ && m_.sequence == sequence; }
-  // True when the account file now is still the one the held change found.
-  bool kept_from(const std::optional<digest>& file_now) const {
-    return held_ && file_now && found_ == file_now && found_ != written_;
+  // True when the held change, the journal's last, never reached the account file as it stands
+  // at `moment`, by the rule every reader and the next commit decide it by.
+  bool kept_from(const journal_moment& moment) const {
+    if (!held_ || !doubt_.in_doubt()) return false;
+    account_table file;
+    const bool has_file =
+        moment.account.status.ok() && load_accounts_from(moment.account.bytes, file).status.ok();
+    return !reached_file(*doubt_.in_doubt(), moment.account_digest, has_file ? &file : nullptr);
   }
   void drop() { held_ = false; }
   void give(const std::function<void(const movement&)>& take) {
@@ -122,7 +131,7 @@ class held_movement {
  private:
   movement m_;
   std::string number_, name_, time_;
-  std::optional<digest> found_, written_;
+  doubt_tracker doubt_;
   bool held_ = false;
 };
 
@@ -155,11 +164,21 @@ bool of_another_record(std::string_view line, std::string_view number) {
 bool journal_movements::each(const movement_filter& filter,
                              const std::function<void(const movement&)>& take) {
   if (!moment_.journal.f) return moment_.journal.status.sys_error == ENOENT;
-  journal_lines lines(*moment_.files, *moment_.journal.f, moment_.complete);
+  journal_lines lines(*moment_.files, *moment_.journal.f, moment_.complete, kHeldLine);
   held_movement last;
   time_reader times;
   bool stopped = false;
+  // A pass over the whole journal that verifies reads every line, and notes where one is no
+  // entry: the sequence numbers counted as the check counts them, so that a torn line the next
+  // entry closed off (it names that number) is told apart from a damaged one.
+  const bool verifying = verify_ && filter.from_sequence == 0 && filter.to_sequence == 0;
+  if (verifying) first_damaged_ = 0;
+  long long line_number = 0;
+  std::int64_t sequence = 0;
+  std::int64_t damaged_sequence = -1;
+  long long damaged_line = 0;  // the damaged line just before, which a torn entry may close off
   while (std::optional<std::string_view> line = lines.next()) {
+    ++line_number;
     // Outside the pass's sequence numbers only the number is read: nothing there is given.
     if (filter.from_sequence > 0 || filter.to_sequence > 0) {
       const std::int64_t sequence = leading_sequence(*line);
@@ -170,11 +189,30 @@ bool journal_movements::each(const movement_filter& filter,
       }
     }
     // Another account's entry matters only as the one after a held change.
-    if (!filter.number.empty() && !last.held() && of_another_record(*line, filter.number)) {
+    if (!verifying && !filter.number.empty() && !last.held() &&
+        of_another_record(*line, filter.number)) {
       continue;
     }
     std::optional<journal_entry> e = parse_entry(*line);
-    if (!e) continue;  // a damaged line: the check tells
+    if (!e) {
+      if (verifying) {
+        if (damaged_line != 0 && first_damaged_ == 0) first_damaged_ = damaged_line;
+        if (sequence < kLastSequence) ++sequence;
+        damaged_sequence = sequence;
+        damaged_line = line_number;
+      }
+      continue;
+    }
+    if (verifying) {
+      const bool closed_off = e->kind == entry_kind::torn_line && e->voided == damaged_sequence &&
+                              damaged_line == line_number - 1;
+      if (damaged_line != 0 && !closed_off && first_damaged_ == 0) first_damaged_ = damaged_line;
+      damaged_line = 0;
+      damaged_sequence = -1;
+      sequence = e->sequence;
+    }
+    // A torn line closed off says nothing of the change before it.
+    if (e->kind == entry_kind::torn_line) continue;
     if (e->kind == entry_kind::void_entry && last.holds(e->voided)) {
       last.drop();
       continue;
@@ -190,10 +228,19 @@ bool journal_movements::each(const movement_filter& filter,
     }
   }
   if (lines.failed()) return false;
-  // The journal's last change, when the file is still the one it found, never reached it.
-  if (!stopped && last.kept_from(moment_.account_digest)) last.drop();
+  if (verifying && damaged_line != 0 && first_damaged_ == 0) first_damaged_ = damaged_line;
+  // The journal's last change, when nothing after it settles it, is decided by the file.
+  if (!stopped && last.kept_from(moment_)) last.drop();
   last.give(take);
   return true;
+}
+
+long long first_break(const std::vector<long long>& broken_links, long long damaged) {
+  long long first = damaged;
+  if (!broken_links.empty() && (first == 0 || broken_links.front() < first)) {
+    first = broken_links.front();
+  }
+  return first;
 }
 
 chain_watch::chain_watch(journal_moment& moment) : moment_(moment) {
@@ -218,7 +265,7 @@ long long chain_watch::verify(int part, int parts) {
   const long long begin = moment_.complete / parts * part;
   const long long end =
       part + 1 == parts ? moment_.complete : moment_.complete / parts * (part + 1);
-  journal_lines lines(*moment_.files, *moment_.journal.f, moment_.complete);
+  journal_lines lines(*moment_.files, *moment_.journal.f, moment_.complete, kHeldLine);
   digest chain;  // the first entry chains to sixteen zero bytes
   long long number = 0;
   long long at = 0;  // where the line begins, counting one byte for each line end
@@ -231,7 +278,7 @@ long long chain_watch::verify(int part, int parts) {
     if (line_at >= begin && link && chained_digest(chain, link->chained) != link->chain) {
       return number;
     }
-    chain = link ? link->chain : digest_of(*line);
+    chain = link ? link->chain : lines.chain_after(*line);
   }
   return lines.failed() ? -1 : 0;
 }
@@ -257,7 +304,10 @@ std::optional<journal_replay> replayed_journal(journal_moment& moment,
                                                std::optional<day_number> day, local_zone& zone) {
   journal_replay replay;
   if (!moment.journal.f) return std::nullopt;
-  journal_lines lines(*moment.files, *moment.journal.f, moment.complete);
+  const bool has_file = moment.account.status.ok();
+  journal_lines lines(*moment.files, *moment.journal.f, moment.complete,
+                      has_file ? held_line_for(static_cast<long long>(moment.account.bytes.size()))
+                               : kLongestEntry);
   bool past = false;
   while (std::optional<std::string_view> line = lines.next()) {
     std::optional<journal_entry> e = parse_entry(*line);
@@ -273,9 +323,13 @@ std::optional<journal_replay> replayed_journal(journal_moment& moment,
     replay.add(*e);
   }
   if (lines.failed()) return std::nullopt;
-  // A last change whose file is still the one it found never reached it; one followed by
-  // another entry did.
-  if (!past) replay.finish(moment.account_digest);
+  // A last change that nothing after it settles is decided by the file as it stands; one
+  // followed by another entry did reach it.
+  if (!past) {
+    account_table file;
+    const bool loaded = has_file && load_accounts_from(moment.account.bytes, file).status.ok();
+    replay.finish(moment.account_digest, loaded ? &file : nullptr);
+  }
   return replay;
 }
 

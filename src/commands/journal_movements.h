@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,16 +16,29 @@
 namespace bank {
 
 // The movements of the journal as it stood at `moment`: none of a change that a void entry
-// undid or that a crash kept from the file, none of a damaged line (the check tells of those).
+// undid or that the account file decides never reached it (a last change nothing confirmed),
+// none of a damaged line. With `verify`, a pass over every sequence number reads every line and
+// notes the damaged ones, which first_damaged then tells.
 class journal_movements : public movement_source {
  public:
-  explicit journal_movements(journal_moment& moment) : moment_(moment) {}
+  explicit journal_movements(journal_moment& moment, bool verify = false)
+      : moment_(moment), verify_(verify) {}
   bool each(const movement_filter& filter,
             const std::function<void(const movement&)>& take) override;
+  // The first line (from 1) of the last verifying pass that is no entry, but for a torn line
+  // that the entry after it closed off; 0 when none.
+  long long first_damaged() const { return first_damaged_; }
 
  private:
   journal_moment& moment_;
+  bool verify_;
+  long long first_damaged_ = 0;
 };
+
+// The first line (from 1) of the journal at `moment` whose entry or chain is broken: the first
+// of `broken_links` (as a verification of the chain found them) and `damaged` (a line that is
+// no entry); 0 when none.
+long long first_break(const std::vector<long long>& broken_links, long long damaged);
 
 // The journal's chain verified on threads of their own, from its construction, while the
 // movements are read on the first: each thread hashes the lines of a part of the journal's

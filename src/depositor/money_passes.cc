@@ -50,6 +50,7 @@ void show_result(console& io, const money_screen& screen, money amount,
     case commit_result::table_full:
     case commit_result::file_malformed:
     case commit_result::number_in_use:
+    case commit_result::file_lost:
     case commit_result::not_saved:
       report_failed_commit(io, result);
       return;

@@ -68,11 +68,27 @@ class disk {
   virtual io_status replace(std::string_view name, std::string_view bytes, temp_naming naming,
                             const std::function<io_status()>& before_rename = {}) = 0;
 
+  // Replaces the file `name` as replace does, with the same crash rule, owner and mode, but with
+  // no size limit and its bytes given in pieces: `write` calls `put` once for each piece, in
+  // order, and gives false when one could not be made or `put` gave false (a write that failed),
+  // which fails the replace (write_failed). For a file that is never held whole: a journal's
+  // first entries, of any length.
+  using piece_writer = std::function<bool(std::string_view)>;
+  virtual io_status replace_by_pieces(
+      std::string_view name, temp_naming naming,
+      const std::function<bool(const piece_writer& put)>& write) = 0;
+
   // Writes `bytes` at the end of the open log `name` in one write and flushes its data to the
   // disk (fdatasync: the bytes and the length that reading them back needs, not the file's
   // times). On any failure the log is cut back to its old length. A log has no size limit: it is
   // read as a stream, never whole.
   virtual io_status append_log(const file& f, std::string_view name, std::string_view bytes) = 0;
+
+  // As append_log, but without the flush: the bytes are written in one write, and reach the disk
+  // when the system writes them back (a crash of the program loses nothing written; a power cut
+  // may). For a line that confirms what is already on the disk, at the cost of a write alone.
+  virtual io_status append_log_unflushed(const file& f, std::string_view name,
+                                         std::string_view bytes) = 0;
 
   // Reads up to `size` bytes at `offset` of the open file `name`, whatever its position: the
   // count read, 0 at the end, -1 on an error.

@@ -73,6 +73,11 @@ struct opened_file {
 // others may write it: only then can no one else have changed what it says.
 bool only_this_user_may_write(const file& f);
 
+// Takes every permission but the owner's reading and writing off the open file (mode 0600), so
+// that a file whose old mode let others read it no longer does; true on Windows, whose files take
+// their permissions from the folder. False when it could not.
+bool make_owner_only(const file& f);
+
 // True when the open file belongs to the user running the program, or the program runs with the
 // right to change any user's files (root): only then may it change the file, by a rewrite or by
 // an append, without taking another user's file over.

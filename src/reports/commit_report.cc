@@ -55,6 +55,10 @@ void report_failed_commit(console& io, const commit_result& result) {
     case commit_result::number_in_use:
       io.line(kNumberInUse);
       return;
+    case commit_result::file_lost:
+      io.line(kFileLost);
+      io.line(kNotSaved);
+      return;
     case commit_result::done:
     case commit_result::invalid_amount:
     case commit_result::insufficient_funds:

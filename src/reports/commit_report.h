@@ -28,6 +28,10 @@ inline constexpr std::string_view kAccountChanged = "\t该账户已被修改或�
 inline constexpr std::string_view kTableFull = "\t账户数量已达上限（200个），不能添加新账户。";
 inline constexpr std::string_view kFileMalformed = "\t账户文件中有格式错误的记录，不能添加新账户。";
 inline constexpr std::string_view kNumberInUse = "\t该账号已存在，不能重复添加。";
+// The store's line for an opening into a missing or empty account file while the journal holds
+// accounts, before the failed-save line.
+inline constexpr std::string_view kFileLost =
+    "账户文件不存在或为空，交易日志中却有账户：请先运行 bank rebuild 重建账户文件。";
 
 // Lives from before the commit until the result's lines are written. When it goes, the lines
 // are put on the screen first; only then can a Ctrl-C held since the lock end the program.

@@ -34,6 +34,8 @@ struct commit_result {
     table_full,          // an opening into a file that holds as many records as a table can
     file_malformed,      // an opening after a record no load can read, so neither could it
     number_in_use,       // an opening of a number that a record of the file already holds
+    file_lost,           // an opening into a missing or empty file while the journal holds
+                         // accounts: the file is to be rebuilt first, not taken as the bank's
     not_saved,           // the file was not written (io says why); nothing changed
   };
   kind what;

@@ -34,6 +34,25 @@ digest chained_digest(const digest& previous, std::string_view bytes) {
   return d;
 }
 
+static_assert(sizeof(crypto_generichash_state) <= 384);
+
+digest_stream::digest_stream() {
+  crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_), nullptr, 0,
+                          sizeof(digest::bytes));
+}
+
+void digest_stream::add(std::string_view bytes) {
+  crypto_generichash_update(reinterpret_cast<crypto_generichash_state*>(state_),
+                            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+digest digest_stream::done() {
+  digest d;
+  crypto_generichash_final(reinterpret_cast<crypto_generichash_state*>(state_), d.bytes.data(),
+                           d.bytes.size());
+  return d;
+}
+
 void put_digest(std::string& out, const digest& d) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (unsigned char b : d.bytes) {

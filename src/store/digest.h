@@ -29,6 +29,17 @@ digest file_digest(std::string_view bytes);
 // The digest of `previous`'s bytes followed by `bytes`: a chain's next link.
 digest chained_digest(const digest& previous, std::string_view bytes);
 
+// The generic hash of bytes given in pieces: digest_of their whole, for a line too long to hold.
+class digest_stream {
+ public:
+  digest_stream();
+  void add(std::string_view bytes);
+  digest done();
+
+ private:
+  alignas(64) unsigned char state_[384];  // libsodium's crypto_generichash_state
+};
+
 // Appends the written form to `out`.
 void put_digest(std::string& out, const digest& d);
 

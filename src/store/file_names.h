@@ -11,5 +11,7 @@ inline constexpr const char* kAdminFile = "admin.txt";
 inline constexpr const char* kLockFile = "account.txt.lock";
 // Every change of the accounts, one entry each, written before the account file.
 inline constexpr const char* kJournalFile = "account.journal";
+// The account file as it was before `bank rebuild --force` replaced it with the journal's.
+inline constexpr const char* kReplacedFile = "account.txt.before-rebuild";
 
 }  // namespace bank

@@ -22,13 +22,21 @@ struct entry_layout {
 
 // In the order of entry_kind.
 constexpr entry_layout kLayouts[] = {
-    {"open", true, true, false, true, false},      {"deposit", false, false, true, true, false},
-    {"withdraw", false, false, true, true, false}, {"password", false, true, false, true, false},
-    {"holder", true, false, false, true, false},   {"close", false, false, false, true, false},
-    {"found", true, true, false, true, false},     {"changed", true, true, false, true, true},
-    {"removed", false, false, false, true, false}, {"seal", false, true, false, false, false},
-    {"rest", false, false, false, false, false},   {"void", false, false, false, false, false},
+    {"open", true, true, false, true, false},       {"deposit", false, false, true, true, false},
+    {"withdraw", false, false, true, true, false},  {"password", false, true, false, true, false},
+    {"holder", true, false, false, true, false},    {"close", false, false, false, true, false},
+    {"found", true, true, false, true, false},      {"changed", true, true, false, true, true},
+    {"removed", false, false, false, true, false},  {"seal", false, true, false, false, false},
+    {"rest", false, false, false, false, false},    {"void", false, false, false, false, false},
+    {"confirm", false, false, false, false, false}, {"rebuild", false, false, false, false, false},
+    {"torn", false, false, false, false, false},
 };
+
+// The kinds whose one field is the sequence number of another entry.
+bool names_sequence(entry_kind kind) {
+  return kind == entry_kind::void_entry || kind == entry_kind::confirmation ||
+         kind == entry_kind::torn_line;
+}
 
 const entry_layout& layout_of(entry_kind kind) {
   return kLayouts[static_cast<int>(kind)];
@@ -130,9 +138,10 @@ std::string format_entry(journal_entry& e, const digest& previous) {
   put_field(line, layout.word);
   if (e.kind == entry_kind::kept_rest) {
     put_field(line, e.rest);
-  } else if (e.kind == entry_kind::void_entry) {
+  } else if (names_sequence(e.kind)) {
     put_number(line, e.voided);
     line += ' ';
+  } else if (e.kind == entry_kind::rebuild) {
   } else {
     put_number(line, e.position);
     line += ' ';
@@ -193,7 +202,8 @@ std::optional<journal_entry> parse_entry(std::string_view line) {
   };
   if (e.kind == entry_kind::kept_rest) {
     if (!take(e.rest)) return std::nullopt;
-  } else if (e.kind == entry_kind::void_entry) {
+  } else if (e.kind == entry_kind::rebuild) {
+  } else if (names_sequence(e.kind)) {
     field = in.next();
     std::optional<std::int64_t> voided = field ? whole_number<std::int64_t>(*field) : std::nullopt;
     if (!voided) return std::nullopt;
@@ -217,6 +227,10 @@ std::optional<journal_entry> parse_entry(std::string_view line) {
   e.found_file = *found_digest;
   e.written_file = *written_digest;
   return e;
+}
+
+bool journal_entry::holds_clear_password() const {
+  return holds_password() && !is_verifier(password);
 }
 
 std::string password_token(const password& pass) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ enum class entry_kind {
   seal,             // seal     POSITION NUMBER PASSWORD
   kept_rest,        // rest     BYTES (escaped; "-" when there are none)
   void_entry,       // void     SEQUENCE (of the entry that never reached the file)
+  confirmation,     // confirm  SEQUENCE (of the change whose file is now in place)
+  rebuild,          // rebuild  (no fields: `bank rebuild` wrote the file the journal yields)
+  torn_line,        // torn     SEQUENCE (the number the check gives a torn line closed off)
 };
 
 // An entry, its texts viewing the line it was read from or the strings it is written from.
@@ -48,7 +52,7 @@ struct journal_entry {
   money amount;               // deposit, withdrawal, outside_change (signed)
   money balance;              // the record's balance after (closing, removal: before)
   std::string_view rest;      // kept_rest: the escaped bytes
-  std::int64_t voided = 0;    // void_entry
+  std::int64_t voided = 0;    // void_entry, confirmation, torn_line: the sequence it names
   std::optional<digest> found_file;
   std::optional<digest> written_file;
   digest chain;
@@ -56,13 +60,23 @@ struct journal_entry {
   std::string_view chained;
 
   // True for the kinds that name a record by position and number.
-  bool names_record() const {
-    return kind != entry_kind::kept_rest && kind != entry_kind::void_entry;
+  bool names_record() const { return kind < entry_kind::kept_rest; }
+  // True for the kinds that hold a PASSWORD field.
+  bool holds_password() const {
+    return kind == entry_kind::opening || kind == entry_kind::password_change ||
+           kind == entry_kind::found || kind == entry_kind::outside_change ||
+           kind == entry_kind::seal;
   }
+  // True when its PASSWORD field holds a clear password (a journal written by an older program)
+  // rather than a verifier.
+  bool holds_clear_password() const;
   // True for the entry of a change the program made (a commit's last entry), which a void may
   // name.
   bool is_change() const { return kind <= entry_kind::closing; }
 };
+
+// The highest sequence number an entry can have: the journal takes no entry after it.
+inline constexpr std::int64_t kLastSequence = std::numeric_limits<std::int64_t>::max();
 
 // The line of `entry` after the chain `previous`, without its line end; entry.chain is set.
 std::string format_entry(journal_entry& entry, const digest& previous);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace bank {
 namespace {
@@ -13,12 +15,12 @@ namespace {
 // Reads are of this size; a longer line grows the buffer.
 constexpr std::size_t kChunk = 1 << 20;
 
+}  // namespace
+
 std::string_view without_cr(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
 }
-
-}  // namespace
 
 opened_file open_existing_journal(disk& files) {
   return files.open(kJournalFile, open_purpose::existing_log);
@@ -28,15 +30,72 @@ opened_file open_journal_for_reading(disk& files) {
   return files.open(kJournalFile, open_purpose::read_log);
 }
 
-journal_lines::journal_lines(disk& files, const file& f, long long end)
-    : files_(files), f_(f), end_(end) {}
+long long held_line_for(long long file_size) {
+  return std::max(kHeldLine, std::min(kLongestEntry, 3 * file_size + 4096));
+}
+
+journal_lines::journal_lines(disk& files, const file& f, long long end, long long held)
+    : files_(files), f_(f), end_(end), held_(held) {}
+
+digest journal_lines::chain_after(std::string_view line) const {
+  return passed_over_ ? passed_chain_ : bank::chain_after(line);
+}
+
+std::optional<std::string_view> journal_lines::pass_over() {
+  // The line is hashed as it goes by, less its last bytes, which may be a CR and the chain.
+  constexpr std::size_t kKept = kDigestText + 2;
+  digest_stream whole;
+  std::string tail;
+  auto take = [&](std::string_view bytes) {
+    if (bytes.size() >= kKept) {
+      whole.add(tail);
+      whole.add(bytes.substr(0, bytes.size() - kKept));
+      tail.assign(bytes.substr(bytes.size() - kKept));
+      return;
+    }
+    tail += bytes;
+    if (tail.size() > kKept) {
+      whole.add(std::string_view(tail).substr(0, tail.size() - kKept));
+      tail.erase(0, tail.size() - kKept);
+    }
+  };
+  take(std::string_view(buffer_).substr(begin_, used_ - begin_));
+  begin_ = used_ = 0;
+  for (;;) {
+    if (read_ >= end_) return std::nullopt;  // a torn last line: never given
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<long long>(end_ - read_, buffer_.size()));
+    long long got = files_.read_at(f_, kJournalFile, read_, buffer_.data(), want);
+    if (got <= 0) {
+      failed_ = got < 0;
+      return std::nullopt;
+    }
+    read_ += got;
+    std::string_view piece(buffer_.data(), static_cast<std::size_t>(got));
+    const std::size_t lf = piece.find('\n');
+    if (lf != std::string_view::npos) {
+      take(piece.substr(0, lf));
+      begin_ = lf + 1;
+      used_ = static_cast<std::size_t>(got);
+      break;
+    }
+    take(piece);
+  }
+  std::string_view last = without_cr(tail);
+  if (std::optional<chain_link> link = link_of(last)) {
+    passed_chain_ = link->chain;
+  } else {
+    whole.add(last);
+    passed_chain_ = whole.done();
+  }
+  passed_over_ = true;
+  // One byte that no entry begins with.
+  static constexpr char kPassedOver[] = "\x01";
+  return std::string_view(kPassedOver, 1);
+}
 
 bool journal_lines::fill() {
   if (read_ >= end_) return false;
-  if (static_cast<long long>(used_ - begin_) > kLongestEntry) {
-    failed_ = true;
-    return false;
-  }
   // Keep the start of an unfinished line, and make room after it.
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, used_ - begin_);
@@ -57,6 +116,7 @@ bool journal_lines::fill() {
 }
 
 std::optional<std::string_view> journal_lines::next() {
+  passed_over_ = false;
   std::size_t searched = begin_;
   for (;;) {
     const void* lf = std::memchr(buffer_.data() + searched, '\n', used_ - searched);
@@ -67,6 +127,7 @@ std::optional<std::string_view> journal_lines::next() {
       return without_cr(line);
     }
     std::size_t kept = used_ - begin_;
+    if (static_cast<long long>(kept) > held_) return pass_over();
     if (!fill()) return std::nullopt;
     searched = kept;  // fill moved the line's start to 0
   }
@@ -82,6 +143,37 @@ std::optional<chain_link> link_of(std::string_view line) {
 digest chain_after(std::string_view line) {
   std::optional<chain_link> link = link_of(line);
   return link ? link->chain : digest_of(line);
+}
+
+std::optional<std::vector<long long>> broken_links_beside(disk& files, const file& f, long long end,
+                                                          std::size_t most,
+                                                          const std::function<void()>& work) {
+  std::vector<long long> broken;
+  bool failed = false;
+  auto verify = [&] {
+    journal_lines lines(files, f, end, kHeldLine);
+    digest chain;  // the first entry chains to sixteen zero bytes
+    long long number = 0;
+    while (std::optional<std::string_view> line = lines.next()) {
+      ++number;
+      std::optional<chain_link> link = link_of(*line);
+      if (link && broken.size() < most && chained_digest(chain, link->chained) != link->chain) {
+        broken.push_back(number);
+      }
+      chain = link ? link->chain : lines.chain_after(*line);
+    }
+    failed = lines.failed();
+  };
+  try {
+    std::thread links(verify);
+    work();
+    links.join();
+  } catch (const std::system_error&) {
+    work();
+    verify();
+  }
+  if (failed) return std::nullopt;
+  return broken;
 }
 
 namespace {
@@ -114,8 +206,9 @@ long long last_lf(disk& files, const file& f, long long before, long long floor)
   return -1;
 }
 
-// The bytes of [from, to) of the file; nothing when they cannot be read.
-std::optional<std::string> bytes_at(disk& files, const file& f, long long from, long long to) {
+}  // namespace
+
+std::optional<std::string> journal_bytes(disk& files, const file& f, long long from, long long to) {
   std::string bytes(static_cast<std::size_t>(to - from), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -128,6 +221,42 @@ std::optional<std::string> bytes_at(disk& files, const file& f, long long from, 
     got += static_cast<std::size_t>(n);
   }
   return bytes;
+}
+
+namespace {
+
+// True when a line ends as an entry with no WRITTEN digest does: "FOUND - CHAIN".
+bool ends_unwritten(std::string_view tail) {
+  auto last_field = [&tail]() {
+    const std::size_t space = tail.rfind(' ');
+    std::string_view field = space == std::string_view::npos ? tail : tail.substr(space + 1);
+    tail = space == std::string_view::npos ? std::string_view() : tail.substr(0, space);
+    return field;
+  };
+  const std::string_view chain = last_field();
+  const std::string_view written = last_field();
+  const std::string_view found = last_field();
+  return parse_digest(chain) && written == "-" && (found == "-" || parse_digest(found));
+}
+
+// What the entry after the line [start, end) chains to, the line read in pieces: the chain it
+// ends with, else its digest.
+std::optional<digest> chain_after_range(disk& files, const file& f, long long start,
+                                        long long end) {
+  std::optional<std::string> tail =
+      journal_bytes(files, f, std::max(start, end - static_cast<long long>(kDigestText) - 2), end);
+  if (!tail) return std::nullopt;
+  if (std::optional<chain_link> link = link_of(without_cr(*tail))) return link->chain;
+  if (!tail->empty() && tail->back() == '\r') --end;
+  digest_stream whole;
+  std::string piece;
+  for (long long at = start; at < end; at += static_cast<long long>(kChunk)) {
+    std::optional<std::string> bytes =
+        journal_bytes(files, f, at, std::min(end, at + static_cast<long long>(kChunk)));
+    if (!bytes) return std::nullopt;
+    whole.add(*bytes);
+  }
+  return whole.done();
 }
 
 }  // namespace
@@ -146,12 +275,24 @@ std::optional<journal_end> find_journal_end(disk& files, const file& f) {
     if (before == -2) return std::nullopt;
     if (before == -1 && floor > 0) break;  // the line begins further back than that
     const long long start = before + 1;
-    if (line_end - start > kLongestEntry) {
-      // Longer than any entry: a damaged line, which no commit's step cut short can be.
-      end.complete = line_end + 1;
-      return end;
+    if (line_end - start > kHeldLine) {
+      // Too long to hold: the kept rest of a commit cut short (no WRITTEN digest), or a damaged
+      // line, which no commit's step cut short can be. Only its last fields are read.
+      std::optional<std::string> tail =
+          journal_bytes(files, f, std::max(start, line_end - 128), line_end);
+      if (!tail) return std::nullopt;
+      if (!ends_unwritten(without_cr(*tail))) {
+        std::optional<digest> chain = chain_after_range(files, f, start, line_end);
+        if (!chain) return std::nullopt;
+        end.complete = line_end + 1;
+        end.chain = *chain;
+        return end;
+      }
+      if (start == 0) return end;
+      line_end = before;
+      continue;
     }
-    std::optional<std::string> line = bytes_at(files, f, start, line_end);
+    std::optional<std::string> line = journal_bytes(files, f, start, line_end);
     if (!line) return std::nullopt;
     std::string_view text = without_cr(*line);
     std::optional<journal_entry> entry = parse_entry(text);
@@ -159,6 +300,7 @@ std::optional<journal_end> find_journal_end(disk& files, const file& f) {
     if (!entry || entry->written_file) {
       end.complete = line_end + 1;
       end.last_line = text;
+      end.chain = bank::chain_after(end.last_line);
       if (entry) end.last = parse_entry(end.last_line);
       return end;
     }

@@ -2,9 +2,11 @@
 // lines, its end found under the folder's lock, and entries appended durably.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/disk.h"
 #include "platform/file.h"
@@ -27,28 +29,53 @@ opened_file open_existing_journal(disk& files);
 // Opens an existing journal for reading only.
 opened_file open_journal_for_reading(disk& files);
 
+// The longest line a reader that needs no kept rest holds: every other entry is a few hundred
+// bytes.
+inline constexpr long long kHeldLine = 4LL << 20;
+
+// The longest line a reader holds that replays the journal against an account file of
+// `file_size` bytes: one that holds the kept rest of such a file, and never less than kHeldLine.
+// (A rebuild of a file lost holds up to kLongestEntry: it must give back any rest.)
+long long held_line_for(long long file_size);
+
 // The lines of the open journal from its start up to `end`, one at a time, never all at once.
 // A line ends with LF or CR LF; the bytes after the last line end (a line torn by a crash in
-// mid-append) are never given.
+// mid-append) are never given. A line longer than `held` is passed over without being held: it
+// is given as a line that is no entry, and chain_after tells what the next entry chains to after
+// it. So memory does not follow the journal's content.
 class journal_lines {
  public:
-  journal_lines(disk& files, const file& f, long long end);
-  // The next line without its line end; nothing at the end, or when the file cannot be read or
-  // holds a line longer than kLongestEntry (failed() tells).
+  journal_lines(disk& files, const file& f, long long end, long long held = kLongestEntry);
+  // The next line without its line end; nothing at the end, or when the file cannot be read
+  // (failed() tells).
   std::optional<std::string_view> next();
   bool failed() const { return failed_; }
+  // The digest the entry after `line`, the last one given, chains to (the free chain_after,
+  // or that of the line passed over).
+  digest chain_after(std::string_view line) const;
 
  private:
   bool fill();
+  std::optional<std::string_view> pass_over();
   disk& files_;
   const file& f_;
   long long end_;
+  long long held_;
   long long read_ = 0;  // bytes of the file read into the buffer so far
   std::string buffer_;
   std::size_t begin_ = 0;  // where the next line begins in the buffer
   std::size_t used_ = 0;   // the buffer's bytes that hold the file's
   bool failed_ = false;
+  bool passed_over_ = false;  // the last line given was too long to hold
+  digest passed_chain_;       // what the entry after it chains to
 };
+
+// The lines (numbered from 1) of the open journal up to `end` whose chain link does not hold
+// (those longer than kHeldLine passed over, as no entry), the first `most` of them, verified on a thread of its own while `work` runs on the calling
+// thread (after it, where no thread can be had). Nothing when the journal cannot be read.
+std::optional<std::vector<long long>> broken_links_beside(disk& files, const file& f, long long end,
+                                                          std::size_t most,
+                                                          const std::function<void()>& work);
 
 // The digest the next entry chains to after `line`: the chain the line ends with, else the
 // digest of the line itself, so that a damaged line is passed over alike by writer and reader.
@@ -69,7 +96,8 @@ struct journal_end {
   // torn line and the entries of a commit cut short while writing them (the last entry of every
   // commit has a WRITTEN digest): no reader takes those, and the next commit cuts them off.
   long long complete = 0;
-  std::string last_line;  // the last line before `complete`, when there is one
+  std::string last_line;  // the last line before `complete`, when there is one held
+  digest chain;           // what the entry after that line chains to
   // The entry it holds (viewing last_line); nothing when the journal is empty or the line is
   // damaged.
   std::optional<journal_entry> last;
@@ -79,5 +107,11 @@ struct journal_end {
 // Reads the end of the open journal; nothing when it cannot be read, or when more than
 // kLongestTail bytes come after its last complete commit.
 std::optional<journal_end> find_journal_end(disk& files, const file& f);
+
+// The bytes of [from, to) of the open journal; nothing when they cannot be read.
+std::optional<std::string> journal_bytes(disk& files, const file& f, long long from, long long to);
+
+// A line without the CR of a CR LF line end.
+std::string_view without_cr(std::string_view line);
 
 }  // namespace bank

@@ -8,12 +8,15 @@
 
 namespace bank {
 
-journal_moment read_journal_moment(disk& files) {
+journal_moment read_journal_moment(disk& files, const std::function<void()>& on_long_wait,
+                                   bool hold_lock) {
   // Where no lock can be had (a folder this user may not write), the moment is read without:
-  // the commands only read, and make no lock file where no commit has made one.
+  // the commands that only read make no lock file where no commit has made one.
   std::optional<lock_attempt> lock;
-  if (files.open(kLockFile, open_purpose::read).status.sys_error != ENOENT) {
-    lock = files.lock(kLockFile, {});
+  // Nor does one that would write, where there is no journal to write from.
+  if (hold_lock && open_journal_for_reading(files).status.sys_error == ENOENT) hold_lock = false;
+  if (hold_lock || files.open(kLockFile, open_purpose::read).status.sys_error != ENOENT) {
+    lock = files.lock(kLockFile, on_long_wait);
   }
   journal_moment moment;
   moment.files = &files;
@@ -28,6 +31,7 @@ journal_moment read_journal_moment(disk& files) {
       moment.journal = {io_status::failed(io_status::cannot_open, errno), std::nullopt};
     }
   }
+  if (hold_lock) moment.lock = std::move(lock);
   return moment;
 }
 

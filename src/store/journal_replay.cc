@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "store/account_file.h"
+#include "store/seal_pool.h"
 #include "text/token.h"
 
 namespace bank {
@@ -30,46 +31,137 @@ std::optional<account> record_of(const journal_entry& e) {
   return r;
 }
 
-bool same_record(const account& a, const account& b) {
+// The same record but, perhaps, for the stored form of its password.
+bool same_but_password(const account& a, const account& b) {
   return a.number == b.number.view() && a.name == b.name.view() && a.idcard == b.idcard.view() &&
-         a.pass.same_stored(b.pass) && a.balance == b.balance;
+         a.balance == b.balance;
+}
+
+// The test that tells whether two stored forms are one password: a clear one against the other's
+// verifier; nothing where neither holds a clear password and the other a verifier.
+std::optional<verifier_test> password_test(const password& a, const password& b) {
+  if (std::optional<float> clear = a.clear_value(); clear && b.verifier()) {
+    return verifier_test{&b, *clear};
+  }
+  if (std::optional<float> clear = b.clear_value(); clear && a.verifier()) {
+    return verifier_test{&a, *clear};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
+void doubt_tracker::add(const journal_entry& e) {
+  // A torn line closed off says nothing of the change before it.
+  if (e.kind == entry_kind::torn_line) return;
+  if (!e.is_change()) {
+    // A confirmation, a void, or any entry of a later commit settles the change before.
+    doubt_.reset();
+    return;
+  }
+  change_in_doubt& c = doubt_.emplace();
+  c.sequence = e.sequence;
+  c.kind = e.kind;
+  c.number = e.number;
+  c.name = e.name;
+  c.idcard = e.idcard;
+  c.password = e.password;
+  c.amount = e.amount;
+  c.balance = e.balance;
+  c.found = e.found_file;
+  c.written = e.written_file;
+}
+
+bool reached_file(const change_in_doubt& c, const std::optional<digest>& file_digest,
+                  const account_table* file) {
+  // Its result is what it found: nothing tells that it was made.
+  if (c.found && c.written && *c.found == *c.written) return false;
+  if (file_digest && file_digest == c.written) return true;
+  if (file_digest && file_digest == c.found) return false;
+  if (file == nullptr) return false;
+  std::vector<const account*> held;  // the file's records of the change's number
+  for (const account& r : file->records()) {
+    if (r.number == c.number) held.push_back(&r);
+  }
+  auto holds = [&](auto&& is) { return std::any_of(held.begin(), held.end(), is); };
+  auto has_balance = [&](const std::optional<money>& balance) {
+    return balance && holds([&](const account* r) { return r->balance == *balance; });
+  };
+  const std::optional<password> pass = password::from_token(c.password);
+  switch (c.kind) {
+    case entry_kind::deposit:
+    case entry_kind::withdrawal: {
+      const std::optional<money> before =
+          c.kind == entry_kind::deposit ? c.balance.minus(c.amount) : c.balance.plus(c.amount);
+      return has_balance(c.balance) && !has_balance(before);
+    }
+    case entry_kind::password_change:
+      return pass && holds([&](const account* r) { return r->pass.same_stored(*pass); });
+    case entry_kind::holder_change:
+      return holds([&](const account* r) { return r->name == c.name && r->idcard == c.idcard; });
+    case entry_kind::opening:
+      return pass && holds([&](const account* r) {
+               return r->name == c.name && r->idcard == c.idcard && r->balance == c.balance &&
+                      r->pass.same_stored(*pass);
+             });
+    case entry_kind::closing:
+      return held.empty();
+    default:
+      return false;
+  }
+}
+
+void journal_replay::settle() {
+  undo_.clear();
+  restored_.reset();
+  before_whole_.reset();
+  unit_closed_ = false;
+}
+
+void journal_replay::save_for_undo(int position) {
+  if (position < 0 || position >= kCapacity || restored_[position]) return;
+  restored_[position] = true;
+  undo_.push_back({undo_step::restore, position, table_[position]});
+}
+
 bool journal_replay::add(const journal_entry& e) {
-  if (e.kind == entry_kind::void_entry) {
+  doubt_.add(e);
+  if (e.kind == entry_kind::torn_line) {
+    last_sequence_ = e.sequence;
+    return true;
+  }
+  if (e.kind == entry_kind::void_entry || e.kind == entry_kind::confirmation) {
     if (!unit_closed_ || e.voided != unit_sequence_) return false;
-    undo_unit();
+    if (e.kind == entry_kind::void_entry) {
+      undo_unit();
+    } else {
+      settle();
+    }
     last_sequence_ = e.sequence;
     return true;
   }
   // A seal or a change begins a new unit once the last one has its change; anything else
   // settles it.
   const bool in_unit = e.kind == entry_kind::seal || e.is_change();
-  if (!in_unit || unit_closed_) {
-    undo_.clear();
-    before_whole_.reset();
-    unit_closed_ = false;
-  }
+  if (!in_unit || unit_closed_) settle();
   const bool fits = apply(e);
   last_sequence_ = e.sequence;
   if (e.is_change()) {
     unit_closed_ = true;
     unit_sequence_ = e.sequence;
-    unit_found_ = e.found_file;
-    unit_written_ = e.written_file;
   } else if (!in_unit) {
-    undo_.clear();
+    settle();
   }
   return fits;
 }
 
-void journal_replay::finish(const std::optional<digest>& file_now) {
-  if (unit_closed_ && file_now && unit_found_ == file_now && unit_found_ != unit_written_) {
-    cut_short_ = unit_sequence_;
-    undo_unit();
-  }
+void journal_replay::finish(const std::optional<digest>& file_digest, const account_table* file) {
+  const std::optional<change_in_doubt>& doubt = doubt_.in_doubt();
+  if (!unit_closed_ || !doubt || doubt->sequence != unit_sequence_) return;
+  if (reached_file(*doubt, file_digest, file)) return;
+  cut_short_ = unit_sequence_;
+  left_out_ = doubt;
+  undo_unit();
 }
 
 void journal_replay::undo_unit() {
@@ -92,8 +184,7 @@ void journal_replay::undo_unit() {
         break;
     }
   }
-  undo_.clear();
-  unit_closed_ = false;
+  settle();
 }
 
 void journal_replay::take_from_rest() {
@@ -127,7 +218,7 @@ bool journal_replay::apply(const journal_entry& e) {
           e.kind == entry_kind::deposit ? r.balance.plus(e.amount) : r.balance.minus(e.amount);
       // The balance after is the entry's even where the sum is not, so that one wrong entry
       // is reported once and not again in every entry after it.
-      undo_.push_back({undo_step::restore, e.position, r});
+      save_for_undo(e.position);
       r.balance = e.balance;
       return e.amount >= money() && after == e.balance;
     }
@@ -137,7 +228,7 @@ bool journal_replay::apply(const journal_entry& e) {
       account& r = table_[e.position];
       std::optional<password> pass = stored_password(e.password);
       if (!pass || !pass->verifier()) return false;
-      undo_.push_back({undo_step::restore, e.position, r});
+      save_for_undo(e.position);
       r.pass = *pass;
       return e.kind != entry_kind::password_change || r.balance == e.balance;
     }
@@ -145,7 +236,7 @@ bool journal_replay::apply(const journal_entry& e) {
       if (!at_record) return false;
       account changed = table_[e.position];
       if (!changed.name.assign(e.name) || !changed.idcard.assign(e.idcard)) return false;
-      undo_.push_back({undo_step::restore, e.position, table_[e.position]});
+      save_for_undo(e.position);
       table_[e.position] = changed;
       return changed.balance == e.balance;
     }
@@ -180,7 +271,11 @@ bool journal_replay::apply(const journal_entry& e) {
       return true;
     }
     case entry_kind::void_entry:
+    case entry_kind::confirmation:
+    case entry_kind::torn_line:
       return false;
+    case entry_kind::rebuild:
+      return true;
   }
   return false;
 }
@@ -200,6 +295,24 @@ std::vector<record_difference> differences(const account_table& from, const acco
       }
     }
   }
+  // A clear password of the file and the journal's verifier for it are one password when it
+  // tests true against it: the tests of all such pairs are made at once.
+  std::vector<verifier_test> tests;
+  std::vector<int> test_of(static_cast<std::size_t>(to.size()), -1);
+  for (int i = 0; i < to.size(); ++i) {
+    if (pair_of[i] < 0) continue;
+    const account& was = from[pair_of[i]];
+    if (!same_but_password(was, to[i]) || was.pass.same_stored(to[i].pass)) continue;
+    if (std::optional<verifier_test> test = password_test(was.pass, to[i].pass)) {
+      test_of[i] = static_cast<int>(tests.size());
+      tests.push_back(*test);
+    }
+  }
+  const std::vector<bool> verified = verify_all(tests);
+  auto same_record = [&](const account& was, int i) {
+    return same_but_password(was, to[i]) &&
+           (was.pass.same_stored(to[i].pass) || (test_of[i] >= 0 && verified[test_of[i]]));
+  };
   std::vector<record_difference> found;
   for (int k = from.size() - 1; k >= 0; --k) {
     if (!paired[k]) found.push_back({entry_kind::outside_removal, k, &from[k], {}});
@@ -207,7 +320,7 @@ std::vector<record_difference> differences(const account_table& from, const acco
   for (int i = 0; i < to.size(); ++i) {
     if (pair_of[i] < 0) {
       found.push_back({entry_kind::found, i, &to[i], {}});
-    } else if (const account& was = from[pair_of[i]]; !same_record(was, to[i])) {
+    } else if (const account& was = from[pair_of[i]]; !same_record(was, i)) {
       // Both balances are within the range of money, so their difference fits unless they lie
       // at its two ends; such a change is then journaled as a removal and an appearance.
       if (std::optional<money> change = to[i].balance.minus(was.balance)) {

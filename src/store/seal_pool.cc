@@ -43,4 +43,23 @@ bool seal_all(std::span<password* const> passwords,
   return made;
 }
 
+std::vector<bool> verify_all(std::span<const verifier_test> tests) {
+  const int total = static_cast<int>(tests.size());
+  std::vector<bool> verified(tests.size(), false);
+  const int workers = std::min({usable_processors(), kMostSealWorkers, total});
+  std::optional<std::vector<std::string>> results;
+  if (workers > 1) {
+    results = spread_work(
+        total, workers,
+        [&](int i) -> std::optional<std::string> {
+          return std::string(tests[i].verifier->matches(tests[i].clear) ? "1" : "0");
+        },
+        [](int) {});
+  }
+  for (int i = 0; i < total; ++i) {
+    verified[i] = results ? (*results)[i] == "1" : tests[i].verifier->matches(tests[i].clear);
+  }
+  return verified;
+}
+
 }  // namespace bank

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "store/password.h"
 
@@ -24,5 +25,16 @@ struct seal_progress {
 // the passwords not sealed then stay as they were.
 bool seal_all(std::span<password* const> passwords,
               const std::function<void(const seal_progress&)>& progress = {});
+
+// A clear password of the account file and the verifier the journal holds for it.
+struct verifier_test {
+  const password* verifier;
+  float clear;
+};
+
+// For each test, true when its clear value tests true against its verifier: all of them at once,
+// as seal_all makes verifiers, since a commit that compares a file of an older program's clear
+// passwords with the journal's verifiers makes one test per record under the lock.
+std::vector<bool> verify_all(std::span<const verifier_test> tests);
 
 }  // namespace bank

@@ -218,10 +218,20 @@ commit_result store::write_change(int position, const account& after, const acco
   const bool removed = change.what == account_change::close;
   account_table& now = known_.table;
   const account before = now[position];
-  // The journal, read before anything changes, and what it lacks of the file as found.
+  // The journal, read before anything changes, and what it lacks of the file as found; its
+  // entries of records hold the verifiers made ahead for their clear passwords.
   io_status journal_failed;
-  std::optional<journal_step> journal =
-      journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming, journal_failed);
+  std::optional<journal_step> journal;
+  if (made.empty()) {
+    journal =
+        journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming, journal_failed);
+  } else {
+    account_table sealed_found;
+    for (const account& record : now.records()) sealed_found.push_back(record);
+    use_sealed_ahead(sealed_found, made);
+    journal = journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming,
+                                  journal_failed, &sealed_found);
+  }
   if (!journal) return refused(commit_result::not_saved, journal_failed);
   std::vector<int> clear;
   for (int i = 0; i < now.size(); ++i) {
@@ -263,6 +273,8 @@ commit_result store::write_change(int position, const account& after, const acco
     load_accounts_from(known_.text.bytes, now);
     return refused(commit_result::not_saved, io);
   }
+  // The file is in place: the change is confirmed, before its success is shown.
+  journal->confirm(written);
   known_.text = std::move(*text);
   known_.text_digest = written;
   // A record taken out of a full table leaves room that a load of the new text fills from the
@@ -292,20 +304,32 @@ commit_result store::commit_opening(const account& record, const commit_scope& s
   // password would open the first one's money.
   if (records.number_held) return refused(commit_result::number_in_use);
 
+  // A file that would pass the size limit is refused before anything is journaled.
+  const std::string appended = appended_text(written);
+  if (would_pass_largest_file(static_cast<long long>(found.bytes.size()), appended.size())) {
+    return refused(commit_result::not_saved, {io_status::write_failed, EFBIG});
+  }
+
   // The journal's entries go to the disk before the record is appended.
   io_status journal_failed;
   std::optional<journal_step> journal = journal_step::begin(
       *disk_, found.bytes, std::nullopt, naming_under(*lock.lock), journal_failed);
   if (!journal) return refused(commit_result::not_saved, journal_failed);
+  // A file deleted or emptied is no bank without accounts: the journal's accounts would all be
+  // journaled as removed. It is rebuilt first.
+  if (records.readable == 0 && !records.malformed && journal->yields_accounts()) {
+    return refused(commit_result::file_lost);
+  }
   journal->add_change(entry_kind::opening, records.readable, written);
-  const std::string appended = appended_text(written);
-  io_status io = journal->write_ahead(file_digest(found.bytes + appended));
+  const digest after = file_digest(found.bytes + appended);
+  io_status io = journal->write_ahead(after);
   if (!io.ok()) return refused(commit_result::not_saved, io);
   io = disk_->append(*opened.f, kAccountFile, appended);
   if (!io.ok()) {
     journal->change_not_made();
     return refused(commit_result::not_saved, io);
   }
+  journal->confirm(after);
   return {commit_result::done, io, written};
 }
 

@@ -65,7 +65,11 @@ class store {
 
   // The account file and the journal at one moment, under the lock only while they are read,
   // for the commands that read the journal.
-  journal_moment read_journal_moment() { return bank::read_journal_moment(*disk_); }
+  // With `hold_lock`, the lock is kept while the moment lives, for a command that writes.
+  journal_moment read_journal_moment(const std::function<void()>& on_long_wait = {},
+                                     bool hold_lock = false) {
+    return bank::read_journal_moment(*disk_, on_long_wait, hold_lock);
+  }
 
   // The administrator's credential as its file holds it now.
   credential load_credential() const { return credential_.load(); }

@@ -149,7 +149,7 @@ struct target {
   std::string name;
   int index;  // from 1
   std::string signature;
-  bool after_rename;  // the new file is in place (a save)
+  bool after_rename;  // the change is in place: renamed (a save), or appended and flushed
   bool committed;     // the change is in the file: renamed into place, or appended
 };
 
@@ -192,6 +192,7 @@ clean_run trace_clean(const changing_operation& op, const sandbox& logs) {
   std::map<std::string, int> seen;
   bool renamed = false;
   bool committed = false;
+  bool appended = false;  // an append's record flushed: what follows is its confirmation
   for (const traced_call& c : read_trace(logs.path("clean"), box.dir())) {
     int index = ++seen[c.name];
     bool save_call = false;
@@ -205,7 +206,12 @@ clean_run trace_clean(const changing_operation& op, const sandbox& logs) {
     } else {
       save_call = on_account_file(c) || renamed;  // fsync of the file or of the folder
     }
-    if (save_call) clean.targets.push_back({c.name, index, c.signature, renamed, committed});
+    if (save_call) {
+      clean.targets.push_back({c.name, index, c.signature, renamed || appended, committed});
+    }
+    if (c.name == "fsync" && committed && c.signature.find("/account.txt>") != std::string::npos) {
+      appended = true;
+    }
     if (c.name.starts_with("rename") && on_account_file(c)) renamed = committed = true;
     if (c.name == "write" && c.signature.find("/account.txt>") != std::string::npos) {
       committed = true;  // an append

@@ -258,6 +258,29 @@ TEST_P(HostileFile, AsTheJournalEveryChangeFailsAndSaysSo) {
   f.expect_unchanged();
 }
 
+// In the account file's place, with a journal beside it, a rebuild (forced or not) refuses it and
+// changes nothing: it writes nothing in its stead, nor follows it.
+TEST_P(HostileFile, AsTheAccountFileARebuildRefusesIt) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
+  hostile_folders f;
+  f.box.write_file(kAccountFile, kRecords);
+  start_journal(f.box);
+  ASSERT_TRUE(std::filesystem::remove(f.box.path(kAccountFile)));
+  if (!f.make(GetParam(), {kAccountFile})) GTEST_SKIP() << "cannot be made here";
+  for (std::vector<std::string> command :
+       {std::vector<std::string>{"rebuild"}, {"rebuild", "--force"}}) {
+    run_options options;
+    options.args = command;
+    options.timeout_seconds = 20;
+    run_result r = run_bank(f.box, "", options);
+    EXPECT_TRUE(r.exited && r.status == 2) << r.out << r.err;
+    EXPECT_EQ(r.err, "账户文件无法打开，未重建账户文件。\n");
+    f.expect_unchanged();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, HostileFile, ::testing::ValuesIn(kHostileFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -309,6 +332,129 @@ TEST(Umask, FilesTheProgramMakesAre0600AndStayUsable) {
     EXPECT_EQ(view.records[0].balance, money::yuan(15));
     EXPECT_EQ(box.entries(), (std::vector<std::string>{kAccountFile, kAdminFile}));
   }
+}
+
+// The file a rebuild writes is 0600 under a umask of 022, whether it replaces none, an emptied
+// file of mode 0644, or (forced) a hand-edited one of that mode, which is kept beside it, 0600
+// too; run as root in another user's folder, they are that user's.
+TEST(Umask, ARebuiltFileIsTheOwnersAloneWhateverTheUmaskAndTheOldMode) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "POSIX only: FIFOs, devices, symbolic links and modes made by the test (the Windows unit "
+      "tests have their own)");
+  enum kind { missing, emptied, hand_edited };
+  for (kind k : {missing, emptied, hand_edited}) {
+    SCOPED_TRACE(k == missing ? "missing" : k == emptied ? "emptied" : "hand-edited");
+    sandbox box;
+    box.write_file(kAccountFile, kRecords);
+    start_journal(box);
+    const bool as_root = geteuid() == 0;
+    if (as_root) {
+      ASSERT_EQ(chown(box.dir().c_str(), kNobody, kNobody), 0);
+    }
+    if (k == missing) {
+      ASSERT_TRUE(std::filesystem::remove(box.path(kAccountFile)));
+    } else {
+      box.write_file(
+          kAccountFile,
+          k == emptied ? "" : kRecords + "\n1002 Li ID1002 " + kSharedVerifier + " 5.000000\n");
+      ASSERT_EQ(chmod(box.path(kAccountFile).c_str(), 0644), 0);
+    }
+    run_options options;
+    options.umask = 022;
+    options.args = {"rebuild"};
+    if (k == hand_edited) options.args.push_back("--force");
+    run_result r = run_bank(box, "", options);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    std::vector<const char*> written = {kAccountFile};
+    if (k == hand_edited) written.push_back("account.txt.before-rebuild");
+    for (const char* name : written) {
+      struct stat st;
+      ASSERT_EQ(::stat(box.path(name).c_str(), &st), 0) << name;
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+      // A file made anew is the folder owner's; one replaced keeps its owner.
+      const bool made = k == missing || std::string_view(name) != kAccountFile;
+      if (as_root && made) {
+        EXPECT_EQ(st.st_uid, kNobody) << name;
+      }
+    }
+    EXPECT_EQ(load_view(box).records.size(), 1u);
+    EXPECT_TRUE(journal_agrees(box));
+  }
+}
+
+// A legal file of 40 MB, its kept rest full of whitespace (each byte of it escaped as three in
+// the journal), with no journal: the first change gets it its journal, and the check agrees.
+TEST(FileSizeLimit, A40MBFileWithNoJournalGetsItsFirstJournal) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("a file of 40 MB, the same store code on both: natively only");
+  sandbox box;
+  std::string file = kRecords + "\n1009 only three\n";
+  const std::string filler = "a b c d\n";
+  while (file.size() < 40'000'000) file += filler;
+  box.write_file(kAccountFile, file);
+  run_options options;
+  options.timeout_seconds = 300;
+  run_result r = run_bank(box, "1\n1\n1001 123456\n5\n2\n0\n0\n", options);
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  EXPECT_NE(r.out.find("存款成功"), std::string::npos) << r.out.substr(r.out.size() - 500);
+  // Half the kept rest's bytes are whitespace, each written as three.
+  EXPECT_GT(std::filesystem::file_size(box.path(kJournalFile)), 2 * 39'000'000u);
+  run_options check;
+  check.args = {"check"};
+  check.timeout_seconds = 300;
+  EXPECT_TRUE(agrees(run_bank(box, "", check)));
+}
+
+// An opening into a file near the size limit is refused by its size check before anything is
+// journaled.
+TEST(FileSizeLimit, AnOpeningThatWouldPassTheLimitJournalsNothing) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM(
+      "a file near the 64 MiB limit, the same store code on both: natively only");
+  sandbox box;
+  std::string file = kRecords;
+  file += std::string(static_cast<std::size_t>(kLargestFile) - file.size() - 20, ' ');
+  box.write_file(kAccountFile, file);
+  box.write_file(kAdminFile, admin_file());
+  start_journal(box);
+  const std::optional<std::string> journal = box.read_file(kJournalFile);
+  run_result r =
+      run_bank(box, std::string("2\n") + kAdminPassword + "\n1\n1003\n赵六\nID3\n777\n20\n0\n0\n");
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  EXPECT_NE(r.out.find(kWriteFailed + kNotSaved), std::string::npos);
+  EXPECT_EQ(r.out.find("添加成功"), std::string::npos);
+  EXPECT_EQ(box.read_file(kJournalFile), journal);
+  EXPECT_EQ(std::filesystem::file_size(box.path(kAccountFile)), file.size());
+}
+
+// A journal that may only be appended to (chattr +a), with a torn last line: the next change
+// cannot cut it, so it closes it off with an entry that names it, and goes through; the check
+// does not report a torn line so closed.
+TEST(AppendOnlyJournal, ATornTailIsClosedOffByTheNextEntry) {
+  SKIP_FOR_THE_WINDOWS_PROGRAM("POSIX only: chattr");
+  if (geteuid() != 0) GTEST_SKIP() << "chattr +a needs root";
+  sandbox box;
+  box.write_file(kAccountFile, kRecords);
+  start_journal(box);
+  const std::string whole = box.read_file(kJournalFile).value();
+  box.write_file(kJournalFile, whole + "2 2026-12-25T13:12:33+08:00 deposit 0 10");
+  const std::string chattr = "chattr";
+  if (std::system((chattr + " +a '" + box.path(kJournalFile) + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "this file system keeps no append-only attribute";
+  }
+  // Taken off whatever happens, or the sandbox could not be removed.
+  struct append_only_off {
+    std::string path;
+    ~append_only_off() { std::system(("chattr -a '" + path + "'").c_str()); }
+  } off{box.path(kJournalFile)};
+  run_result r = run_bank(box, "1\n1\n1001 123456\n5\n2\n0\n0\n");
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  EXPECT_NE(r.out.find("存款成功"), std::string::npos) << r.out;
+  const std::string after = box.read_file(kJournalFile).value();
+  EXPECT_TRUE(after.starts_with(whole + "2 2026-12-25T13:12:33+08:00 deposit 0 10\n3 ")) << after;
+  EXPECT_NE(after.find(" torn 2 "), std::string::npos) << after;
+  EXPECT_TRUE(journal_agrees(box));
+  run_result statement = run_command(box, {"statement", "1001"});
+  EXPECT_EQ(statement.status, 0) << statement.err;
+  EXPECT_NE(statement.out.find("+5.00  105.00"), std::string::npos) << statement.out;
 }
 
 }  // namespace

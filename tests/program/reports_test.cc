@@ -52,17 +52,20 @@ run_result report(const sandbox& box, std::vector<std::string> args, const std::
 }
 
 // Gives the journal's entries new times, by sequence number, chained anew as if the program had
-// written them then: the tests' way to days gone by.
+// written them then: the tests' way to days gone by. An entry the map leaves out (a change's
+// confirmation, written in the same moment) takes the time given to the one before it.
 void restamp(const sandbox& box, const std::map<std::int64_t, std::string>& times) {
   const std::string text = lf_lines(box.read_file(kJournalFile).value_or(""));
   std::string out;
   digest chain;
+  std::optional<std::string> given;
   for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
     const std::string line = text.substr(at, end - at);
     std::optional<journal_entry> e = parse_entry(line);
     ASSERT_TRUE(e) << line;
     auto time = times.find(e->sequence);
-    if (time != times.end()) e->time = time->second;
+    if (time != times.end()) given = time->second;
+    if (given) e->time = *given;
     out += format_entry(*e, chain) + "\n";
     chain = e->chain;
   }
@@ -124,10 +127,10 @@ void closed_and_opened_again(const sandbox& box) {
   restamp(box, {{1, "2026-11-30T10:00:00+08:00"},
                 {2, "2026-11-30T10:00:00+08:00"},
                 {3, "2026-12-01T09:00:00+08:00"},
-                {4, "2026-12-01T09:30:00+08:00"},
-                {5, "2026-12-02T23:59:59+08:00"},
-                {6, "2026-12-03T00:00:00+08:00"},
-                {7, "2026-12-05T12:00:00+08:00"}});
+                {5, "2026-12-01T09:30:00+08:00"},
+                {7, "2026-12-02T23:59:59+08:00"},
+                {9, "2026-12-03T00:00:00+08:00"},
+                {11, "2026-12-05T12:00:00+08:00"}});
 }
 
 struct statement_case {
@@ -168,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "序号  时间                       类型        金额   余额\n"
                        "   2  2026-11-30T10:00:00+08:00  期初      +50.00  50.00\n"
                        "   3  2026-12-01T09:00:00+08:00  存款      +10.50  60.50\n"
-                       "   5  2026-12-02T23:59:59+08:00  修改资料       -  60.50\n"
-                       "   6  2026-12-03T00:00:00+08:00  销户      -60.50   0.00\n"
-                       "   7  2026-12-05T12:00:00+08:00  开户       +5.00   5.00\n"
+                       "   7  2026-12-02T23:59:59+08:00  修改资料       -  60.50\n"
+                       "   9  2026-12-03T00:00:00+08:00  销户      -60.50   0.00\n"
+                       "  11  2026-12-05T12:00:00+08:00  开户       +5.00   5.00\n"
                        "合计：收入 +65.50，支出 -60.50                      5.00\n"},
         statement_case{"AcrossTheClosing",
                        "CST-8",
@@ -178,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "账户 1002  户名 Li3\n"
                        "序号  时间                       类型        金额   余额\n"
                        "期初余额                                           60.50\n"
-                       "   5  2026-12-02T23:59:59+08:00  修改资料       -  60.50\n"
-                       "   6  2026-12-03T00:00:00+08:00  销户      -60.50   0.00\n"
+                       "   7  2026-12-02T23:59:59+08:00  修改资料       -  60.50\n"
+                       "   9  2026-12-03T00:00:00+08:00  销户      -60.50   0.00\n"
                        "合计：收入 0.00，支出 -60.50                        0.00\n"},
         statement_case{"OpenedAgain",
                        "CST-8",
@@ -187,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "账户 1002  户名 Li3\n"
                        "序号  时间                       类型   金额  余额\n"
                        "期初余额                                      0.00\n"
-                       "   7  2026-12-05T12:00:00+08:00  开户  +5.00  5.00\n"
+                       "  11  2026-12-05T12:00:00+08:00  开户  +5.00  5.00\n"
                        "合计：收入 +5.00，支出 0.00                   5.00\n"},
         statement_case{"OnlyAnEnd",
                        "CST-8",
@@ -210,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "账户 1002  户名 Li3\n"
                        "序号  时间                       类型        金额   余额\n"
                        "期初余额                                           60.50\n"
-                       "   5  2026-12-02T15:59:59+00:00  修改资料       -  60.50\n"
-                       "   6  2026-12-02T16:00:00+00:00  销户      -60.50   0.00\n"
+                       "   7  2026-12-02T15:59:59+00:00  修改资料       -  60.50\n"
+                       "   9  2026-12-02T16:00:00+00:00  销户      -60.50   0.00\n"
                        "合计：收入 0.00，支出 -60.50                        0.00\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -305,7 +308,7 @@ TEST(DayReport, TheReadersZoneDecidesTheDay) {
   restamp(box, {{1, "2026-12-24T12:00:00+08:00"},
                 {2, "2026-12-24T12:00:00+08:00"},
                 {3, "2026-12-25T23:30:00+08:00"},    // 15:30 UTC, 10:30 in New York
-                {4, "2026-12-25T20:00:00-05:00"}});  // 01:00 UTC the next day, 09:00 in Beijing
+                {5, "2026-12-25T20:00:00-05:00"}});  // 01:00 UTC the next day, 09:00 in Beijing
   struct day_case {
     const char* tz;
     const char* day;
@@ -358,7 +361,7 @@ TEST(BalancesReport, NowAndAtTheEndOfADay) {
                 {2, "2026-12-01T08:00:00+08:00"},
                 {3, "2026-12-01T08:00:00+08:00"},
                 {4, "2026-12-02T08:00:00+08:00"},
-                {5, "2026-12-03T08:00:00+08:00"}});
+                {6, "2026-12-03T08:00:00+08:00"}});
   struct at_case {
     const char* day;
     std::string out;

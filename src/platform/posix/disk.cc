@@ -91,7 +91,11 @@ class system_disk final : public disk {
   io_status append(const file& f, std::string_view name, std::string_view bytes) override;
   io_status replace(std::string_view name, std::string_view bytes, temp_naming naming,
                     const std::function<io_status()>& before_rename) override;
+  io_status replace_by_pieces(std::string_view name, temp_naming naming,
+                              const std::function<bool(const piece_writer& put)>& write) override;
   io_status append_log(const file& f, std::string_view name, std::string_view bytes) override;
+  io_status append_log_unflushed(const file& f, std::string_view name,
+                                 std::string_view bytes) override;
   long long read_at(const file& f, std::string_view name, long long offset, char* into,
                     std::size_t size) override;
   std::optional<long long> size_of(const file& f) override;
@@ -123,7 +127,13 @@ class system_disk final : public disk {
   int sync(int fd, std::string_view name) const;
   bool same_file_at(const std::string& name, const struct stat& st) const;
   // The account file's appends keep to its size limit; a log's have none.
-  enum class append_rules { account_file, log };
+  enum class append_rules { account_file, log, unflushed_log };
+  // A replace whose new file `write` fills (the descriptor and the new file's name given);
+  // `size`, when known, is held to the size limit before anything is made.
+  io_status replace_writing(std::string_view name, std::optional<std::size_t> size,
+                            temp_naming naming,
+                            const std::function<bool(int fd, const std::string& temp)>& write,
+                            const std::function<io_status()>& before_rename);
   io_status append_at_end(const file& f, std::string_view name, std::string_view bytes,
                           append_rules rules);
 
@@ -307,6 +317,11 @@ io_status system_disk::append_log(const file& f, std::string_view name, std::str
   return append_at_end(f, name, bytes, append_rules::log);
 }
 
+io_status system_disk::append_log_unflushed(const file& f, std::string_view name,
+                                            std::string_view bytes) {
+  return append_at_end(f, name, bytes, append_rules::unflushed_log);
+}
+
 io_status system_disk::append_at_end(const file& f, std::string_view name, std::string_view bytes,
                                      append_rules rules) {
   signals_held held;
@@ -316,14 +331,16 @@ io_status system_disk::append_at_end(const file& f, std::string_view name, std::
     return io_status::failed(io_status::write_failed, EFBIG);
   }
   // A log's lines say where it ends, so its data alone needs to reach the disk.
-  const auto flush = rules == append_rules::log ? ::fdatasync : ::fsync;
+  const auto flush = rules == append_rules::account_file ? ::fsync : ::fdatasync;
   ssize_t n = -1;
   if (may(disk_call::write, name)) {
     do {
       n = ::write(f.fd(), bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
   }
-  if (n == static_cast<ssize_t>(bytes.size()) && may(disk_call::sync, name) && flush(f.fd()) == 0) {
+  if (n == static_cast<ssize_t>(bytes.size()) &&
+      (rules == append_rules::unflushed_log ||
+       (may(disk_call::sync, name) && flush(f.fd()) == 0))) {
     return {};
   }
   // A short write sets no error number of its own: it is a full disk or a size limit.
@@ -357,9 +374,29 @@ void system_disk::remove(std::string_view name) {
   ::unlinkat(dir(), std::string(name).c_str(), 0);
 }
 
-io_status system_disk::replace(std::string_view name_view, std::string_view bytes,
-                               temp_naming naming,
+io_status system_disk::replace(std::string_view name, std::string_view bytes, temp_naming naming,
                                const std::function<io_status()>& before_rename) {
+  return replace_writing(
+      name, bytes.size(), naming,
+      [&](int fd, const std::string& temp) { return write_all_of(fd, bytes, temp); },
+      before_rename);
+}
+
+io_status system_disk::replace_by_pieces(
+    std::string_view name, temp_naming naming,
+    const std::function<bool(const piece_writer& put)>& write) {
+  return replace_writing(
+      name, std::nullopt, naming,
+      [&](int fd, const std::string& temp) {
+        return write([&](std::string_view piece) { return write_all_of(fd, piece, temp); });
+      },
+      {});
+}
+
+io_status system_disk::replace_writing(
+    std::string_view name_view, std::optional<std::size_t> size, temp_naming naming,
+    const std::function<bool(int fd, const std::string& temp)>& write,
+    const std::function<io_status()>& before_rename) {
   signals_held held;
   const std::string name(name_view);
   // What the name holds now, not followed: whatever is no regular file is never replaced.
@@ -376,7 +413,7 @@ io_status system_disk::replace(std::string_view name_view, std::string_view byte
   } else if (errno != ENOENT) {
     return failure(io_status::cannot_open);
   }
-  if (would_pass_largest_file(0, bytes.size())) {
+  if (size && would_pass_largest_file(0, *size)) {
     return io_status::failed(io_status::write_failed, EFBIG);
   }
 
@@ -402,8 +439,7 @@ io_status system_disk::replace(std::string_view name_view, std::string_view byte
     // The new file's 0600 has been through the umask, which may have taken bits off.
     mode_t mode = existed ? old.st_mode & 07777 : 0600;
     bool mode_set = (made.st_mode & 07777) == mode;
-    if ((!mode_set && ::fchmod(fd, mode) != 0) || !write_all_of(fd, bytes, temp) ||
-        sync(fd, temp) != 0) {
+    if ((!mode_set && ::fchmod(fd, mode) != 0) || !write(fd, temp) || sync(fd, temp) != 0) {
       io_status failed = failure(io_status::write_failed);
       ::unlinkat(dir(), temp.c_str(), 0);
       return failed;

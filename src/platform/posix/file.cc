@@ -31,6 +31,12 @@ bool may_change_as_its_owner(const file& f) {
   return st.st_uid == ::geteuid() || ::geteuid() == 0;
 }
 
+bool make_owner_only(const file& f) {
+  struct stat st;
+  if (::fstat(f.fd(), &st) != 0) return false;
+  return (st.st_mode & 07777) == 0600 || ::fchmod(f.fd(), 0600) == 0;
+}
+
 std::string_view text_line_end() {
   return "\n";
 }

@@ -210,7 +210,11 @@ class system_disk final : public disk {
   io_status append(const file& f, std::string_view name, std::string_view bytes) override;
   io_status replace(std::string_view name, std::string_view bytes, temp_naming naming,
                     const std::function<io_status()>& before_rename) override;
+  io_status replace_by_pieces(std::string_view name, temp_naming naming,
+                              const std::function<bool(const piece_writer& put)>& write) override;
   io_status append_log(const file& f, std::string_view name, std::string_view bytes) override;
+  io_status append_log_unflushed(const file& f, std::string_view name,
+                                 std::string_view bytes) override;
   long long read_at(const file& f, std::string_view name, long long offset, char* into,
                     std::size_t size) override;
   std::optional<long long> size_of(const file& f) override;
@@ -220,7 +224,13 @@ class system_disk final : public disk {
 
  private:
   // The account file's appends keep to its size limit; a log's have none.
-  enum class append_rules { account_file, log };
+  enum class append_rules { account_file, log, unflushed_log };
+  // A replace whose new file `write` fills (its handle given, and an error where it fails);
+  // `size`, when known, is held to the size limit before anything is made.
+  io_status replace_writing(std::string_view name, std::optional<std::size_t> size,
+                            temp_naming naming,
+                            const std::function<bool(HANDLE h, DWORD& error)>& write,
+                            const std::function<io_status()>& before_rename);
   io_status append_at_end(const file& f, std::string_view name, std::string_view bytes,
                           append_rules rules);
 
@@ -324,6 +334,11 @@ io_status system_disk::append_log(const file& f, std::string_view name, std::str
   return append_at_end(f, name, bytes, append_rules::log);
 }
 
+io_status system_disk::append_log_unflushed(const file& f, std::string_view name,
+                                            std::string_view bytes) {
+  return append_at_end(f, name, bytes, append_rules::unflushed_log);
+}
+
 io_status system_disk::append_at_end(const file& f, std::string_view name, std::string_view bytes,
                                      append_rules rules) {
   signals_held held;
@@ -344,6 +359,7 @@ io_status system_disk::append_at_end(const file& f, std::string_view name, std::
     wrote = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at_end);
     error = wrote == 0 ? ::GetLastError() : 0;
   }
+  if (wrote != 0 && written == bytes.size() && rules == append_rules::unflushed_log) return {};
   if (wrote != 0 && written == bytes.size()) {
     // Windows flushes a file's data and its metadata alike, a log's too.
     error = w_.before(disk_call::sync, name);
@@ -405,10 +421,33 @@ bool system_disk::cut(const file& f, std::string_view name, long long size) {
 
 io_status system_disk::replace(std::string_view name, std::string_view bytes, temp_naming naming,
                                const std::function<io_status()>& before_rename) {
+  return replace_writing(
+      name, bytes.size(), naming,
+      [&](HANDLE h, DWORD& error) { return write_whole(h, bytes, error); }, before_rename);
+}
+
+io_status system_disk::replace_by_pieces(
+    std::string_view name, temp_naming naming,
+    const std::function<bool(const piece_writer& put)>& write) {
+  return replace_writing(
+      name, std::nullopt, naming,
+      [&](HANDLE h, DWORD& error) {
+        bool made = write([&](std::string_view piece) { return write_whole(h, piece, error); });
+        // A piece that could not be made sets no error of its own.
+        if (!made && error == 0) error = ERROR_WRITE_FAULT;
+        return made;
+      },
+      {});
+}
+
+io_status system_disk::replace_writing(std::string_view name, std::optional<std::size_t> size,
+                                       temp_naming naming,
+                                       const std::function<bool(HANDLE h, DWORD& error)>& write,
+                                       const std::function<io_status()>& before_rename) {
   signals_held held;
   std::wstring target = path_of(name);
   if (io_status may = replaceable(target); !may.ok()) return may;
-  if (would_pass_largest_file(0, bytes.size())) {
+  if (size && would_pass_largest_file(0, *size)) {
     return failure(io_status::write_failed, ERROR_FILE_TOO_LARGE);
   }
 
@@ -421,7 +460,7 @@ io_status system_disk::replace(std::string_view name, std::string_view bytes, te
   const std::string temp_name =
       naming == temp_naming::locked ? locked : std::string(name) + ".tmp.";
   error = w_.before(disk_call::write, temp_name);
-  bool written = error == 0 && write_whole(temp->h.get(), bytes, error);
+  bool written = error == 0 && write(temp->h.get(), error);
   if (written && (error = w_.before(disk_call::sync, temp_name)) != 0) written = false;
   if (written && ::FlushFileBuffers(temp->h.get()) == 0) {
     error = ::GetLastError();

@@ -30,6 +30,10 @@ bool only_this_user_may_write(const file&) {
   return true;
 }
 
+bool make_owner_only(const file&) {
+  return true;
+}
+
 std::string_view text_line_end() {
   return "\r\n";
 }
