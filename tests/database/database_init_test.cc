@@ -62,7 +62,7 @@ TEST(DatabaseInit, MakesTheTablesInTheConnectionsCurrentSchema) {
   EXPECT_EQ(made.detail, "branch");
   EXPECT_EQ(db.value("SELECT count(*) FROM pg_tables WHERE schemaname = 'branch'"
                      " AND tablename LIKE 'bank\\_%'"),
-            "4");
+            "5");
   EXPECT_EQ(db.value("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "0");
   // The functions keep the schema they were made in, whatever the caller's search_path.
   EXPECT_EQ(db.value("SELECT branch.bank_set_admin('$argon2id$x', 'h', 'u')"), "t");
