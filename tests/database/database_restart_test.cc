@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,14 +145,20 @@ TEST(DatabaseRestarts, EveryChangeSaidDoneIsKeptAndNoneSaidFailedIs) {
   killer.join();
   for (std::thread& t : threads) t.join();
 
+  const std::vector<std::string> journal =
+      server.column("SELECT change_id FROM bank_journal WHERE change_id IS NOT NULL");
+  const std::set<std::string> kept(journal.begin(), journal.end());
+  std::map<std::string, std::string> fates;
+  for (const std::string& row : server.column("SELECT change_id || ' ' || made FROM bank_fate")) {
+    fates[row.substr(0, row.find(' '))] = row.substr(row.find(' ') + 1);
+  }
   std::map<told, int> counts;
   int made = 0;
   for (const counter_work& me : counters) {
     EXPECT_GE(me.done_after_last_start, 3) << me.number << " did not go on";
     for (const made_change& c : me.changes) {
       ++counts[c.what];
-      const std::string in_journal =
-          server.value("SELECT count(*) FROM bank_journal WHERE change_id = '" + c.id + "'");
+      const std::string in_journal = kept.count(c.id) ? "1" : "0";
       switch (c.what) {
         case told::done:
           EXPECT_EQ(in_journal, "1") << c.id;
@@ -162,9 +169,7 @@ TEST(DatabaseRestarts, EveryChangeSaidDoneIsKeptAndNoneSaidFailedIs) {
           EXPECT_EQ(in_journal, "0") << c.id;
           break;
         case told::unknown: {
-          const std::string fate =
-              server.value("SELECT made FROM bank_fate WHERE change_id = '" + c.id + "'");
-          EXPECT_EQ(fate, in_journal == "1" ? "t" : "f") << c.id;
+          EXPECT_EQ(fates[c.id], in_journal == "1" ? "t" : "f") << c.id;
           made += in_journal == "1";
           break;
         }

@@ -142,6 +142,15 @@ std::vector<std::string> own_server::sql(std::string_view statements,
   return run_on(socket_conninfo(dbname), statements);
 }
 
+std::vector<std::string> own_server::column(std::string_view query, std::string_view dbname) const {
+  std::unique_ptr<PGconn, pg_finish> c(PQconnectdb(socket_conninfo(dbname).c_str()));
+  pg_result r(PQexec(c.get(), std::string(query).c_str()));
+  EXPECT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK) << PQerrorMessage(c.get());
+  std::vector<std::string> values;
+  for (int i = 0; i < PQntuples(r.get()); ++i) values.push_back(PQgetvalue(r.get(), i, 0));
+  return values;
+}
+
 void own_server::make_bank_database() const {
   ASSERT_EQ(value("CREATE DATABASE bank TEMPLATE template0 ENCODING 'UTF8'", "postgres"), "");
   database_failure why;

@@ -50,6 +50,9 @@ class own_server {
     return sql(statement, dbname).at(0);
   }
 
+  // The first column of every row a query gives.
+  std::vector<std::string> column(std::string_view query, std::string_view dbname = "bank") const;
+
   // Makes the database "bank" and the program's tables in it.
   void make_bank_database() const;
 

@@ -108,7 +108,7 @@ case $action in
     [[ $(id -u) -eq 0 ]] && chown 65534:65534 "$dir"
     # A copy of the primary streaming from it, known to it by the name synchronous_standby_names
     # may list.
-    if ! as_server_user "$bin/pg_basebackup" -D "$dir/data" -R -X stream --no-sync \
+    if ! as_server_user "$bin/pg_basebackup" -D "$dir/data" -R -X stream --no-sync --checkpoint=fast \
       -d "host=$primary port=$(sed -n 's/.* port=\([0-9]*\) .*/\1/p' "$3") user=bank_test application_name=standby" \
       >"$dir/basebackup.log" 2>&1; then
       cat "$dir/basebackup.log" >&2
