@@ -7,12 +7,13 @@
 
 #include <libpq-fe.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/socket_wait.h"
 
 namespace bank {
 
@@ -56,9 +57,6 @@ struct conninfo {
 // The checked form of `given`; nothing, with the failure in `why`, when it holds a password or
 // cannot be read.
 std::optional<conninfo> check_conninfo(std::string_view given, database_failure& why);
-
-// The program's own deadline of a connection or a statement.
-using deadline = std::chrono::steady_clock::time_point;
 
 // What came of a statement sent on a connection within a deadline.
 struct timed_answer {
