@@ -16,6 +16,7 @@
 #include "database/database_store.h"
 #include "e2e_driver.h"
 #include "own_server.h"
+#include "relay.h"
 #include "test_database.h"
 #include "test_support.h"
 
@@ -118,6 +119,27 @@ TEST_F(DatabaseRights, ACountersLoginMakesEveryChangeThroughTheProgram) {
   // Each row names the login that made it, though the functions ran with the owner's rights.
   EXPECT_EQ(db_.value("SELECT string_agg(DISTINCT db_role, ',') FROM bank_journal"), roles_.login);
   EXPECT_EQ(db_.value("SELECT balance FROM bank_journal ORDER BY seq DESC LIMIT 1"), "0");
+}
+
+// A counter's login settles the fate of a change whose answer it lost: the role may call the
+// settling too, and the fate names it.
+TEST_F(DatabaseRights, ACountersLoginSettlesAChangeWhoseAnswerItLost) {
+  ASSERT_EQ(db_.value("SELECT bank_open('1001', '张三', '110101', '" +
+                      std::string(kVerifier123456) + "', 100000000, NULL, 'h', 'u')"),
+            "done");
+  relay cut(server_socket_of(db_.conninfo()));
+  opened_database opened = database_store::open(cut.conninfo(db_.name()) + " user=" + roles_.login,
+                                                {std::chrono::seconds(5)});
+  ASSERT_TRUE(opened.store) << opened.failure.detail;
+  cut.set(relay::close_after_change);
+  database_commit made =
+      opened.store->commit({"1001", "张三", "110101", kVerifier123456, {}},
+                           {account_change::deposit, money::from_micros(1'000'000), 0, {}, {}});
+  ASSERT_EQ(cut.cuts(), 1);
+  EXPECT_TRUE(made.ok()) << made.failure.detail;
+  EXPECT_EQ(db_.value("SELECT db_role FROM bank_fate WHERE change_id = '" + made.change_id +
+                      "' AND made"),
+            roles_.login);
 }
 
 struct forbidden {
