@@ -100,9 +100,20 @@ opened_database database_store::open(std::string_view conninfo_text, database_op
   connection db = connection::open(*where);
   if (!db.ok()) return {nullptr, db.failure()};
   if (!schema_is_current(db, why)) return {nullptr, why};
-  return {std::unique_ptr<database_store>(
-              new database_store(std::move(db), std::move(*where), options)),
-          {}};
+  std::unique_ptr<database_store> store(
+      new database_store(std::move(db), std::move(*where), options));
+  // What an earlier run left pending is settled now, on this first connection; what cannot be
+  // settled yet stays pending.
+  if (options.pending_folder) {
+    store->pending_ = read_pending(*options.pending_folder);
+    if (!store->pending_.empty()) store->ready(why);
+  }
+  return {std::move(store), {}};
+}
+
+void database_store::keep_pending(const sent_change& change) {
+  pending_.push_back(change);
+  if (options_.pending_folder) add_pending(*options_.pending_folder, change);
 }
 
 deadline database_store::wait_from_now() const {
@@ -122,7 +133,11 @@ bool database_store::ready(database_failure& why) {
   // that still cannot be settled stays pending.
   std::vector<sent_change> still;
   for (const sent_change& change : pending_) {
-    if (!db_.ok() || !settle(change, wait_from_now())) still.push_back(change);
+    if (!db_.ok() || !settle(change, wait_from_now())) {
+      still.push_back(change);
+    } else if (options_.pending_folder) {
+      drop_pending(*options_.pending_folder, change.id);
+    }
   }
   pending_ = std::move(still);
   if (db_.ok()) return true;
@@ -164,7 +179,7 @@ database_store::change_answer database_store::send_change(const sent_change& cha
   if (a.unconfirmed) {
     // Kept by this server and perhaps by no other: whether it outlives a failover is not
     // known now. The next connection settles it on whichever server is then the primary.
-    pending_.push_back(change);
+    keep_pending(change);
     return {change_answer::unknown,
             nullptr,
             {database_failure::outcome_unknown,
@@ -175,7 +190,7 @@ database_store::change_answer database_store::send_change(const sent_change& cha
   // Sent, and no answer: the server may have made it. Its fate, not a guess.
   pg_result fate = settle(change, wait_from_now());
   if (!fate) {
-    pending_.push_back(change);
+    keep_pending(change);
     return {change_answer::unknown, nullptr, {database_failure::outcome_unknown, {}, {}, a.detail}};
   }
   if (cell(fate.get(), 0, 0) == "t") return {change_answer::made, std::move(fate), {}};

@@ -19,6 +19,7 @@
 
 #include "database/connection.h"
 #include "database/counter.h"
+#include "database/pending_list.h"
 #include "store/commit.h"
 #include "store/credential.h"
 #include "store/journal_entry.h"
@@ -92,10 +93,14 @@ struct database_settled {
   database_failure failure;
 };
 
-// How long a counter waits for the server: for each statement's answer, and then, when the
-// answer to a change did not come, for the change's fate. The tests make it shorter.
 struct database_options {
+  // How long a counter waits for the server: for each statement's answer, and then, when the
+  // answer to a change did not come, for the change's fate. The tests make it shorter.
   std::chrono::milliseconds wait{30'000};
+  // Where the changes whose fates were not learned are kept (pending_list.h): the working
+  // folder, so that the next run settles what this one could not; in this process's memory
+  // only when null. Must outlive the store.
+  disk* pending_folder = nullptr;
 };
 
 // One journal row.
@@ -173,8 +178,9 @@ class database_store {
   // change's fate, waiting for it as options' wait allows: made gives done, not made gives
   // not_saved with `lost`. When the fate cannot be learned in that time, or the server says the
   // synchronous standby did not confirm the commit, the change is not_saved with
-  // `outcome_unknown`: it stays pending in this store (in the process's memory) and is settled
-  // on the next connection, before any other statement, so that settled_of() shows it.
+  // `outcome_unknown`: it stays pending (in options' pending_folder, else in the process's
+  // memory) and is settled on the next connection, this run's or the next one's, before any
+  // other statement, so that settled_of() shows it.
   database_commit commit(const stored_account& who, const database_change& change);
 
   // Opens an account (its password in the clear is given a verifier first): number_in_use,
@@ -204,12 +210,7 @@ class database_store {
 
  private:
   // A change sent, as the server's bank_settle takes it.
-  struct sent_change {
-    std::string id;
-    std::string kind;
-    std::string number;  // empty for the administrator's password
-    std::int64_t amount = 0;
-  };
+  using sent_change = pending_change;
   // What came of a change sent: its own answer, or its fate found afterwards.
   struct change_answer {
     enum kind { answered, made, not_made, unknown, not_sent } what;
@@ -231,6 +232,8 @@ class database_store {
   // Has the server settle a change's fate, connecting again as often as it takes until
   // `until`: bank_settle's result, or nothing.
   pg_result settle(const sent_change& change, deadline until);
+  // A change whose fate was not learned, kept for later.
+  void keep_pending(const sent_change& change);
 
   connection db_;
   conninfo where_;

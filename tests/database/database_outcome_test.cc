@@ -228,6 +228,33 @@ TEST_F(DatabaseOutcome, AFateNotLearnedInTimeIsSettledOnTheNextConnection) {
   EXPECT_EQ(settled.changes[0].amount, yuan(5));
 }
 
+// The program ends with a fate unknown: the working folder keeps it, and the next run on that
+// folder settles it as soon as it connects.
+TEST_F(DatabaseOutcome, AFateLeftByARunThatEndedIsSettledByTheNextRun) {
+  sandbox box;
+  opened_disk folder = open_disk(box.dir());
+  ASSERT_TRUE(folder.status.ok());
+  std::string id;
+  {
+    opened_database first =
+        database_store::open(relay_.conninfo(db_.name()), {wait_, folder.d.get()});
+    ASSERT_TRUE(first.store) << first.failure.detail;
+    relay_.set(relay::close_after_change, relay::hold);
+    database_commit got = first.store->commit(who_, {account_change::withdraw, yuan(3), 0, {}, {}});
+    EXPECT_EQ(got.failure.what, database_failure::outcome_unknown) << got.failure.detail;
+    id = got.change_id;
+    ASSERT_TRUE(box.read_file(kPendingFile));
+    EXPECT_EQ(*box.read_file(kPendingFile), id + " withdraw 1001 3000000\n");
+  }
+  relay_.set(relay::forward);
+  opened_database next = database_store::open(relay_.conninfo(db_.name()), {wait_, folder.d.get()});
+  ASSERT_TRUE(next.store) << next.failure.detail;
+  EXPECT_TRUE(next.store->pending().empty());
+  EXPECT_FALSE(box.exists(kPendingFile));
+  EXPECT_EQ(db_.value("SELECT made FROM bank_fate WHERE change_id = '" + id + "'"), "t");
+  EXPECT_EQ(db_.value("SELECT balance FROM bank_account"), "97000000");
+}
+
 // A change held in the network while its fate is settled elsewhere as not made: when it reaches
 // the server at last, it is not made, and the fate recorded stands.
 TEST_F(DatabaseOutcome, AChangeThatArrivesAfterItsFateWasSettledIsNotMade) {
