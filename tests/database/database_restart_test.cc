@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -218,8 +219,10 @@ TEST(DatabaseRestarts, EveryChangeSaidDoneIsKeptAndNoneSaidFailedIs) {
   }
   EXPECT_TRUE(reader.store->chain_faults().faults.empty());
   EXPECT_TRUE(reader.store->account_faults().faults.empty());
-  std::cout << "done " << counts[told::done] << ", failed " << counts[told::failed] << ", unknown "
-            << counts[told::unknown] << ", refused " << counts[told::refused] << "\n";
+  // What the counters were told, for the reader of the test's output.
+  std::cout << kKills << " kills: " << counts[told::done] << " changes said done, "
+            << counts[told::failed] << " failed, " << counts[told::unknown] << " unknown, "
+            << counts[told::refused] << " refused by the rules\n";
 }
 
 }  // namespace
