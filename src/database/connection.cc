@@ -1,7 +1,10 @@
 // The connection string's checks, the connection and its statements.
 #include "database/connection.h"
 
+#include <cstring>
 #include <memory>
+
+#include "platform/socket_wait.h"
 
 namespace bank {
 namespace {
@@ -9,6 +12,40 @@ namespace {
 struct options_free {
   void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
 };
+
+bool holds(const char* text, const char* part) {
+  return text && std::strstr(text, part);
+}
+
+// A commit that waited for the synchronous standby and was cancelled, or whose backend was
+// ended, meanwhile: the server kept it and says so in a warning, and the standby may not have
+// it. (The server's texts, in English unless lc_messages says otherwise.)
+void on_notice(void* flag, const PGresult* r) {
+  const char* severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+  if (!severity || std::strcmp(severity, "WARNING") != 0) return;
+  if (holds(PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL), "committed locally") ||
+      holds(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY), "synchronous replication")) {
+    *static_cast<bool*>(flag) = true;
+  }
+}
+
+struct connection_arrays {
+  std::vector<const char*> keywords, values;
+  explicit connection_arrays(const conninfo& where) {
+    for (std::size_t i = 0; i < where.keywords.size(); ++i) {
+      keywords.push_back(where.keywords[i].c_str());
+      values.push_back(where.values[i].c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+  }
+};
+
+database_failure unreachable_by(PGconn* raw, std::string detail) {
+  const char* host = raw ? PQhost(raw) : nullptr;
+  const char* db = raw ? PQdb(raw) : nullptr;
+  return {database_failure::unreachable, host ? host : "", db ? db : "", std::move(detail)};
+}
 
 }  // namespace
 
@@ -55,23 +92,104 @@ std::optional<conninfo> check_conninfo(std::string_view given, database_failure&
 }
 
 connection connection::open(const conninfo& where) {
-  std::vector<const char*> keywords, values;
-  for (std::size_t i = 0; i < where.keywords.size(); ++i) {
-    keywords.push_back(where.keywords[i].c_str());
-    values.push_back(where.values[i].c_str());
-  }
-  keywords.push_back(nullptr);
-  values.push_back(nullptr);
+  connection_arrays arrays(where);
   connection c;
-  c.conn_.reset(PQconnectdbParams(keywords.data(), values.data(), 0));
+  c.conn_.reset(PQconnectdbParams(arrays.keywords.data(), arrays.values.data(), 0));
   if (!c.ok()) {
     PGconn* raw = c.conn_.get();
-    const char* host = raw ? PQhost(raw) : nullptr;
-    const char* db = raw ? PQdb(raw) : nullptr;
-    c.failure_ = {database_failure::unreachable, host ? host : "", db ? db : "",
-                  raw ? first_line(PQerrorMessage(raw)) : "out of memory"};
+    c.failure_ = unreachable_by(raw, raw ? first_line(PQerrorMessage(raw)) : "out of memory");
+    return c;
   }
+  c.take_notices();
   return c;
+}
+
+connection connection::open_by(const conninfo& where, deadline until) {
+  connection_arrays arrays(where);
+  connection c;
+  c.conn_.reset(PQconnectStartParams(arrays.keywords.data(), arrays.values.data(), 0));
+  PGconn* raw = c.conn_.get();
+  if (!raw) {
+    c.failure_ = unreachable_by(nullptr, "out of memory");
+    return c;
+  }
+  // libpq's steps of a connection (each host of the string in turn), each wait bounded by the
+  // program's deadline rather than by connect_timeout, which only the blocking form honours.
+  PostgresPollingStatusType step =
+      PQstatus(raw) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+  while (step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
+    socket_state s = wait_for_socket(PQsocket(raw), step == PGRES_POLLING_READING,
+                                     step == PGRES_POLLING_WRITING, until);
+    if (s.timed_out) {
+      c.failure_ = unreachable_by(raw, "no answer from the server in the time allowed");
+      c.conn_.reset();
+      return c;
+    }
+    step = PQconnectPoll(raw);
+  }
+  if (step == PGRES_POLLING_FAILED) {
+    c.failure_ = unreachable_by(raw, first_line(PQerrorMessage(raw)));
+    c.conn_.reset();
+    return c;
+  }
+  c.take_notices();
+  return c;
+}
+
+void connection::take_notices() {
+  PQsetNoticeReceiver(conn_.get(), on_notice, unconfirmed_.get());
+  // Writes that would block give the caller back its turn, to wait by its deadline.
+  PQsetnonblocking(conn_.get(), 1);
+}
+
+timed_answer connection::ask(const char* sql, const std::vector<const char*>& params,
+                             deadline until) {
+  timed_answer a;
+  PGconn* c = conn_.get();
+  if (!c || PQstatus(c) != CONNECTION_OK) {
+    a.detail = c ? first_line(PQerrorMessage(c)) : "no connection";
+    return a;
+  }
+  *unconfirmed_ = false;
+  if (!PQsendQueryParams(c, sql, static_cast<int>(params.size()), nullptr, params.data(), nullptr,
+                         nullptr, 0)) {
+    a.detail = first_line(PQerrorMessage(c));
+    drop();
+    return a;
+  }
+  // From here on some of it may have reached the server.
+  a.sent = true;
+  const auto given_up = [&](const char* why) {
+    a.detail = why ? why : first_line(PQerrorMessage(c));
+    drop();
+    return std::move(a);
+  };
+  for (;;) {
+    const int left = PQflush(c);
+    if (left == 0) break;
+    if (left < 0) return given_up(nullptr);
+    socket_state s = wait_for_socket(PQsocket(c), true, true, until);
+    if (s.timed_out) return given_up("no answer from the server in the time allowed");
+    // The server may answer (an error) before it has read everything.
+    if (s.readable && !PQconsumeInput(c)) return given_up(nullptr);
+  }
+  for (;;) {
+    while (!PQisBusy(c)) {
+      PGresult* r = PQgetResult(c);
+      if (!r) {
+        // The whole answer, up to the server's word that it is ready for the next statement:
+        // only then is a change known to be committed or rolled back.
+        if (PQstatus(c) != CONNECTION_OK) return given_up(nullptr);
+        a.answered = true;
+        a.unconfirmed = *unconfirmed_;
+        return a;
+      }
+      a.result.reset(r);
+    }
+    socket_state s = wait_for_socket(PQsocket(c), true, false, until);
+    if (s.timed_out) return given_up("no answer from the server in the time allowed");
+    if (!PQconsumeInput(c)) return given_up(nullptr);
+  }
 }
 
 bool connection::make_good() {

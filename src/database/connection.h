@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/socket_wait.h"
+
 namespace bank {
 
 // Why a database could not be used. The texts come from the connection string and the server;
@@ -23,8 +25,9 @@ struct database_failure {
     password_in_conninfo,  // the string holds a password: it belongs in ~/.pgpass and the like
     malformed_conninfo,    // libpq cannot read the string (detail says why)
     unreachable,           // no connection could be made (host, database and detail say which)
-    lost,                  // the connection broke before a change was sent: nothing changed
-    outcome_unknown,       // the connection broke after a change was sent: it may have been made
+    lost,                  // the connection broke or went silent, and nothing was changed
+    outcome_unknown,       // a change was sent and its fate could not be learned: it may have
+                           // been made (or it was made without the synchronous standby's word)
     no_schema,             // the database has no tables of this program: `bank init` makes them
     other_version,         // the tables are of another version of this program (detail: which)
     refused,               // the server refused a statement (detail: its message)
@@ -55,10 +58,25 @@ struct conninfo {
 // cannot be read.
 std::optional<conninfo> check_conninfo(std::string_view given, database_failure& why);
 
+// What came of a statement sent on a connection within a deadline.
+struct timed_answer {
+  pg_result result;          // the statement's result, when one came
+  bool sent = false;         // it was handed to the connection: the server may have made it
+  bool answered = false;     // its whole answer came and the connection is still good
+  bool unconfirmed = false;  // the server warned that it committed the change locally and the
+                             // synchronous standby did not confirm it
+  std::string detail;        // why it was not answered
+};
+
 class connection {
  public:
-  // Connects; a connection that failed is not ok(), and its failure() says why.
+  // Connects, waiting as libpq's connect_timeout says; a connection that failed is not ok(),
+  // and its failure() says why.
   static connection open(const conninfo& where);
+
+  // Connects, waiting no longer than `until` on any read or write (a peer that takes the bytes
+  // and holds them included).
+  static connection open_by(const conninfo& where, deadline until);
 
   bool ok() const { return conn_ && PQstatus(conn_.get()) == CONNECTION_OK; }
   const database_failure& failure() const { return failure_; }
@@ -73,11 +91,26 @@ class connection {
   // Statements without parameters, several in one text (a schema's step).
   pg_result run_script(const char* sql);
 
+  // A statement with text parameters, its every write and read waited for no longer than
+  // `until`. When the answer does not come whole, the connection is let go (it is in the middle
+  // of a statement): the next use makes a new one.
+  timed_answer ask(const char* sql, const std::vector<const char*>& params, deadline until);
+
+  // Lets the connection go; ok() is false from then on.
+  void drop() { conn_.reset(); }
+
   PGconn* raw() const { return conn_.get(); }
 
  private:
+  // What every connection is given once made: nonblocking writes, and the server's notices
+  // read by the program (never printed: the store prints nothing).
+  void take_notices();
+
   std::unique_ptr<PGconn, pg_finish> conn_;
   database_failure failure_;
+  // Set by the notice receiver when the server warns that a commit was kept locally only; on
+  // the heap, so that it stays where libpq points while the connection is moved.
+  std::unique_ptr<bool> unconfirmed_ = std::make_unique<bool>(false);
 };
 
 // True when the result is the one a statement gives when it went through.

@@ -13,8 +13,10 @@ namespace bank {
 counter_identity this_counter() {
   counter_identity who;
   std::array<char, 256> host{};
-  if (::gethostname(host.data(), host.size() - 1) == 0) who.host = host.data();
-  if (who.host.empty()) who.host = "?";
+  // A machine without a name is journaled as "?"; the name is copied whole, never assigned over
+  // (GCC 12 warns wrongly of an overlap when an empty string is assigned a short literal).
+  const bool named = ::gethostname(host.data(), host.size() - 1) == 0 && host[0] != '\0';
+  who.host = std::string(named ? host.data() : "?");
   const uid_t uid = ::geteuid();
   struct passwd entry {};
   struct passwd* found = nullptr;

@@ -2,9 +2,11 @@
 // trip and so one transaction; the readings plain queries.
 #include "database/database_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "database/schema.h"
 #include "store/password.h"
@@ -64,8 +66,19 @@ commit_result::kind outcome_kind(std::string_view outcome) {
   return commit_result::not_saved;
 }
 
-database_commit not_saved(database_failure why) {
-  return {commit_result::not_saved, {}, std::move(why)};
+database_commit not_saved(database_failure why, std::string id = {}) {
+  return {commit_result::not_saved, {}, std::move(why), std::move(id)};
+}
+
+constexpr const char* kSettle = "SELECT * FROM bank_settle($1::uuid, $2, $3, $4::bigint, $5, $6)";
+
+// Between attempts to reach a server that is down or restarting.
+constexpr std::chrono::milliseconds kRetryPause{250};
+
+// The account a change's journal row holds, as bank_change and bank_settle give it from their
+// second column.
+stored_account account_cells(const PGresult* r) {
+  return {cell(r, 0, 1), cell(r, 0, 2), cell(r, 0, 3), cell(r, 0, 4), money_cell(r, 0, 5)};
 }
 
 // No verifier could be made (out of memory): nothing was sent.
@@ -80,31 +93,147 @@ database_change database_change::from(const account_change& change) {
           std::string(change.idcard.view())};
 }
 
-opened_database database_store::open(std::string_view conninfo_text) {
+opened_database database_store::open(std::string_view conninfo_text, database_options options) {
   database_failure why;
   std::optional<conninfo> where = check_conninfo(conninfo_text, why);
   if (!where) return {nullptr, why};
   connection db = connection::open(*where);
   if (!db.ok()) return {nullptr, db.failure()};
   if (!schema_is_current(db, why)) return {nullptr, why};
-  return {std::unique_ptr<database_store>(new database_store(std::move(db))), {}};
+  std::unique_ptr<database_store> store(
+      new database_store(std::move(db), std::move(*where), options));
+  // What an earlier run left pending is settled now, on this first connection; what cannot be
+  // settled yet stays pending.
+  if (options.pending_folder) {
+    store->pending_ = read_pending(*options.pending_folder);
+    if (!store->pending_.empty()) store->ready(why);
+  }
+  return {std::move(store), {}};
+}
+
+void database_store::keep_pending(const sent_change& change) {
+  pending_.push_back(change);
+  if (options_.pending_folder) add_pending(*options_.pending_folder, change);
+}
+
+deadline database_store::wait_from_now() const {
+  return std::chrono::steady_clock::now() + options_.wait;
 }
 
 bool database_store::ready(database_failure& why) {
-  if (db_.make_good()) return true;
-  why = failure_of(db_, nullptr, false);
+  if (!db_.ok()) {
+    connection again = connection::open_by(where_, wait_from_now());
+    if (!again.ok()) {
+      why = {database_failure::lost, {}, {}, again.failure().detail};
+      return false;
+    }
+    db_ = std::move(again);
+  }
+  // The changes whose fates were not learned are settled first, each once, oldest first; one
+  // that still cannot be settled stays pending.
+  std::vector<sent_change> still;
+  for (const sent_change& change : pending_) {
+    if (!db_.ok() || !settle(change, wait_from_now())) {
+      still.push_back(change);
+    } else if (options_.pending_folder) {
+      drop_pending(*options_.pending_folder, change.id);
+    }
+  }
+  pending_ = std::move(still);
+  if (db_.ok()) return true;
+  why = {database_failure::lost, {}, {}, "the connection was lost while changes were settled"};
   return false;
+}
+
+pg_result database_store::read(const char* sql, const std::vector<const char*>& params,
+                               database_failure& why) {
+  if (!ready(why)) return nullptr;
+  timed_answer a = db_.ask(sql, params, wait_from_now());
+  if (!a.answered) {
+    why = {database_failure::lost, {}, {}, a.detail};
+    return nullptr;
+  }
+  if (!went_through(a.result.get())) {
+    why = failure_of(db_, a.result.get(), false);
+    return nullptr;
+  }
+  return std::move(a.result);
+}
+
+database_store::change_answer database_store::send_change(const sent_change& change,
+                                                          const char* sql,
+                                                          const std::vector<const char*>& params) {
+  database_failure why;
+  if (!ready(why)) return {change_answer::not_sent, nullptr, why};
+  timed_answer a = db_.ask(sql, params, wait_from_now());
+  if (a.answered && !a.unconfirmed) {
+    // The server's word that it is ready again: the change was committed, or refused and
+    // rolled back.
+    if (went_through(a.result.get()) && PQntuples(a.result.get()) == 1) {
+      return {change_answer::answered, std::move(a.result), {}};
+    }
+    return {change_answer::not_made, nullptr, failure_of(db_, a.result.get(), false)};
+  }
+  if (!a.sent)
+    return {change_answer::not_sent, nullptr, {database_failure::lost, {}, {}, a.detail}};
+  if (a.unconfirmed) {
+    // Kept by this server and perhaps by no other: whether it outlives a failover is not
+    // known now. The next connection settles it on whichever server is then the primary.
+    keep_pending(change);
+    return {change_answer::unknown,
+            nullptr,
+            {database_failure::outcome_unknown,
+             {},
+             {},
+             "committed on the server but not confirmed by its synchronous standby"}};
+  }
+  // Sent, and no answer: the server may have made it. Its fate, not a guess.
+  pg_result fate = settle(change, wait_from_now());
+  if (!fate) {
+    keep_pending(change);
+    return {change_answer::unknown, nullptr, {database_failure::outcome_unknown, {}, {}, a.detail}};
+  }
+  if (cell(fate.get(), 0, 0) == "t") return {change_answer::made, std::move(fate), {}};
+  return {change_answer::not_made, nullptr, {database_failure::lost, {}, {}, a.detail}};
+}
+
+pg_result database_store::settle(const sent_change& change, deadline until) {
+  const std::string amount = std::to_string(change.amount);
+  const std::vector<const char*> params = {change.id.c_str(),
+                                           change.kind.c_str(),
+                                           change.number.empty() ? nullptr : change.number.c_str(),
+                                           change.number.empty() ? nullptr : amount.c_str(),
+                                           counter_.host.c_str(),
+                                           counter_.user.c_str()};
+  for (;;) {
+    if (!db_.ok()) {
+      connection again = connection::open_by(where_, until);
+      if (again.ok()) db_ = std::move(again);
+    }
+    if (db_.ok()) {
+      // bank_settle waits for the change's own transaction while it runs, so that its answer
+      // is final.
+      timed_answer a = db_.ask(kSettle, params, until);
+      if (a.answered && went_through(a.result.get()) && PQntuples(a.result.get()) == 1) {
+        return std::move(a.result);
+      }
+      // Refused by the server (its rights, its tables): trying again within the time changes
+      // nothing.
+      if (a.answered) return nullptr;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return nullptr;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(kRetryPause, until - now));
+  }
 }
 
 database_accounts database_store::load() {
   database_accounts found;
-  if (!ready(found.failure)) return found;
   pg_result r =
-      db_.run("SELECT number, name, idcard, verifier, balance FROM bank_account ORDER BY listed");
-  if (!went_through(r.get())) {
-    found.failure = failure_of(db_, r.get(), false);
-    return found;
-  }
+      read("SELECT number, name, idcard, verifier, balance FROM bank_account ORDER BY listed", {},
+           found.failure);
+  if (!r) return found;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     found.accounts.push_back({cell(r.get(), i, 0), cell(r.get(), i, 1), cell(r.get(), i, 2),
                               cell(r.get(), i, 3), money_cell(r.get(), i, 4)});
@@ -114,15 +243,11 @@ database_accounts database_store::load() {
 
 database_login database_store::login(std::string_view number, float typed) {
   database_login found;
-  if (!ready(found.failure)) return found;
   const std::string key(number);
   pg_result r =
-      db_.run("SELECT number, name, idcard, verifier, balance FROM bank_account WHERE number = $1",
-              {key.c_str()});
-  if (!went_through(r.get())) {
-    found.failure = failure_of(db_, r.get(), false);
-    return found;
-  }
+      read("SELECT number, name, idcard, verifier, balance FROM bank_account WHERE number = $1",
+           {key.c_str()}, found.failure);
+  if (!r) return found;
   if (PQntuples(r.get()) != 1) {
     burn_verify(typed);
     return found;
@@ -143,60 +268,82 @@ database_commit database_store::commit(const stored_account& who, const database
     if (!made.seal()) return not_saved(no_verifier());
     new_verifier = std::string(*made.verifier());
   }
-  database_failure why;
-  if (!ready(why)) return not_saved(why);
   const std::string amount = micros_text(change.amount);
-  const std::string id = new_change_id();
   const bool moves =
       change.what == account_change::deposit || change.what == account_change::withdraw;
   const bool holder = change.what == account_change::set_holder;
-  pg_result r =
-      db_.run("SELECT * FROM bank_change($1, $2, $3, $4::bigint, $5, $6, $7, $8::uuid, $9, $10)",
-              {who.number.c_str(), who.verifier.c_str(), change_kind(change.what),
-               moves ? amount.c_str() : nullptr,
-               change.what == account_change::set_password ? new_verifier.c_str() : nullptr,
-               holder ? change.name.c_str() : nullptr, holder ? change.idcard.c_str() : nullptr,
-               id.c_str(), counter_.host.c_str(), counter_.user.c_str()});
-  if (!went_through(r.get()) || PQntuples(r.get()) != 1) {
-    return not_saved(failure_of(db_, r.get(), true));
+  // The id is made before the transaction: it names the change whatever becomes of its answer.
+  const sent_change sent{new_change_id(), change_kind(change.what), who.number,
+                         moves ? change.amount.micros() : 0};
+  change_answer got = send_change(
+      sent, "SELECT * FROM bank_change($1, $2, $3, $4::bigint, $5, $6, $7, $8::uuid, $9, $10)",
+      {who.number.c_str(), who.verifier.c_str(), change_kind(change.what),
+       moves ? amount.c_str() : nullptr,
+       change.what == account_change::set_password ? new_verifier.c_str() : nullptr,
+       holder ? change.name.c_str() : nullptr, holder ? change.idcard.c_str() : nullptr,
+       sent.id.c_str(), counter_.host.c_str(), counter_.user.c_str()});
+  switch (got.what) {
+    case change_answer::answered: {
+      database_commit done{outcome_kind(cell(got.result.get(), 0, 0)), {}, {}, sent.id};
+      if (done.ok()) done.after = account_cells(got.result.get());
+      if (done.what == commit_result::not_saved) {
+        done.failure = {database_failure::lost, {}, {}, cell(got.result.get(), 0, 0)};
+      }
+      return done;
+    }
+    case change_answer::made: {
+      database_commit done{commit_result::done, account_cells(got.result.get()), {}, sent.id};
+      // A closing's row holds the account emptied; the account as it was held the amount.
+      if (change.what == account_change::close) {
+        done.after.balance = money_cell(got.result.get(), 0, 6);
+      }
+      return done;
+    }
+    case change_answer::not_made:
+    case change_answer::unknown:
+      return not_saved(got.failure, sent.id);
+    case change_answer::not_sent:
+      break;
   }
-  database_commit done{outcome_kind(cell(r.get(), 0, 0)), {}, {}};
-  if (done.ok()) {
-    done.after = {cell(r.get(), 0, 1), cell(r.get(), 0, 2), cell(r.get(), 0, 3),
-                  cell(r.get(), 0, 4), money_cell(r.get(), 0, 5)};
-  }
-  return done;
+  return not_saved(got.failure);
 }
 
 database_commit database_store::commit_opening(const stored_account& record, float typed) {
   password made = password::in_clear(typed);
   if (!made.seal()) return not_saved(no_verifier());
-  database_failure why;
-  if (!ready(why)) return not_saved(why);
   stored_account written = record;
   written.verifier = std::string(*made.verifier());
   const std::string balance = micros_text(record.balance);
-  const std::string id = new_change_id();
-  pg_result r = db_.run("SELECT bank_open($1, $2, $3, $4, $5::bigint, $6::uuid, $7, $8)",
-                        {written.number.c_str(), written.name.c_str(), written.idcard.c_str(),
-                         written.verifier.c_str(), balance.c_str(), id.c_str(),
-                         counter_.host.c_str(), counter_.user.c_str()});
-  if (!went_through(r.get()) || PQntuples(r.get()) != 1) {
-    return not_saved(failure_of(db_, r.get(), true));
+  const sent_change sent{new_change_id(), "open", record.number, record.balance.micros()};
+  change_answer got =
+      send_change(sent, "SELECT bank_open($1, $2, $3, $4, $5::bigint, $6::uuid, $7, $8)",
+                  {written.number.c_str(), written.name.c_str(), written.idcard.c_str(),
+                   written.verifier.c_str(), balance.c_str(), sent.id.c_str(),
+                   counter_.host.c_str(), counter_.user.c_str()});
+  switch (got.what) {
+    case change_answer::answered: {
+      database_commit done{outcome_kind(cell(got.result.get(), 0, 0)), {}, {}, sent.id};
+      if (done.ok()) done.after = written;
+      if (done.what == commit_result::not_saved) {
+        done.failure = {database_failure::lost, {}, {}, cell(got.result.get(), 0, 0)};
+      }
+      return done;
+    }
+    case change_answer::made:
+      return {commit_result::done, written, {}, sent.id};
+    case change_answer::not_made:
+    case change_answer::unknown:
+      return not_saved(got.failure, sent.id);
+    case change_answer::not_sent:
+      break;
   }
-  database_commit done{outcome_kind(cell(r.get(), 0, 0)), {}, {}};
-  if (done.ok()) done.after = written;
-  return done;
+  return not_saved(got.failure);
 }
 
 database_credential database_store::load_credential() {
   database_credential found{{credential::unreadable, {}}, {}};
-  if (!ready(found.failure)) return found;
-  pg_result r = db_.run("SELECT verifier FROM bank_admin");
-  if (!went_through(r.get())) {
-    found.failure = failure_of(db_, r.get(), false);
-    return found;
-  }
+  pg_result r = read("SELECT verifier FROM bank_admin", {}, found.failure);
+  if (!r) return found;
   found.cred = PQntuples(r.get()) == 1 ? credential{credential::present, cell(r.get(), 0, 0)}
                                        : credential{credential::missing, {}};
   return found;
@@ -204,32 +351,36 @@ database_credential database_store::load_credential() {
 
 database_credential_saved database_store::save_credential(std::string_view new_password) {
   std::optional<std::string> verifier = make_text_verifier(new_password);
-  if (!verifier) return {{credential_saved::no_verifier, {}}, {}};
-  database_failure why;
-  if (!ready(why)) return {{credential_saved::not_written, {}}, why};
-  pg_result r = db_.run("SELECT bank_set_admin($1, $2, $3)",
-                        {verifier->c_str(), counter_.host.c_str(), counter_.user.c_str()});
-  if (!went_through(r.get()) || PQntuples(r.get()) != 1) {
-    return {{credential_saved::not_written, {io_status::write_failed, EIO}},
-            failure_of(db_, r.get(), true)};
+  if (!verifier) return {{credential_saved::no_verifier, {}}, {}, {}};
+  const sent_change sent{new_change_id(), "admin", {}, 0};
+  change_answer got = send_change(
+      sent, "SELECT bank_set_admin($1, $2, $3, $4::uuid)",
+      {verifier->c_str(), counter_.host.c_str(), counter_.user.c_str(), sent.id.c_str()});
+  const credential_saved not_written{credential_saved::not_written, {io_status::write_failed, EIO}};
+  switch (got.what) {
+    case change_answer::answered: {
+      const bool set = cell(got.result.get(), 0, 0) == "t";
+      return {{set ? credential_saved::done : credential_saved::already_set, {}}, {}, sent.id};
+    }
+    case change_answer::made:
+      return {{credential_saved::done, {}}, {}, sent.id};
+    case change_answer::not_made:
+    case change_answer::unknown:
+      return {not_written, got.failure, sent.id};
+    case change_answer::not_sent:
+      break;
   }
-  const bool set = cell(r.get(), 0, 0) == "t";
-  return {{set ? credential_saved::done : credential_saved::already_set, {}}, {}};
+  return {not_written, got.failure, {}};
 }
-
 database_journal database_store::journal_of(std::string_view number) {
   database_journal found;
-  if (!ready(found.failure)) return found;
   const std::string key(number);
-  pg_result r = db_.run(
+  pg_result r = read(
       "SELECT seq, (extract(epoch FROM at) * 1000000)::bigint, kind, number, name, idcard,"
       " verifier, amount, balance, counter_host, counter_user FROM bank_journal"
       " WHERE $1 = '' OR number = $1 ORDER BY seq",
-      {key.c_str()});
-  if (!went_through(r.get())) {
-    found.failure = failure_of(db_, r.get(), false);
-    return found;
-  }
+      {key.c_str()}, found.failure);
+  if (!r) return found;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     journal_row row;
     row.sequence = number_cell(r.get(), i, 0);
@@ -247,12 +398,8 @@ database_journal database_store::journal_of(std::string_view number) {
 
 database_chain_faults database_store::chain_faults() {
   database_chain_faults found;
-  if (!ready(found.failure)) return found;
-  pg_result r = db_.run("SELECT seq, number, fault FROM bank_chain_faults()");
-  if (!went_through(r.get())) {
-    found.failure = failure_of(db_, r.get(), false);
-    return found;
-  }
+  pg_result r = read("SELECT seq, number, fault FROM bank_chain_faults()", {}, found.failure);
+  if (!r) return found;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     found.faults.push_back(
         {number_cell(r.get(), i, 0), cell(r.get(), i, 1), cell(r.get(), i, 2) == "previous"});
@@ -262,9 +409,8 @@ database_chain_faults database_store::chain_faults() {
 
 database_account_faults database_store::account_faults() {
   database_account_faults found;
-  if (!ready(found.failure)) return found;
   // Each account row beside the last journal row of its number, in one pass over both.
-  pg_result r = db_.run(
+  pg_result r = read(
       "SELECT coalesce(a.number, j.number),"
       "       CASE WHEN j.number IS NULL THEN 'unjournaled'"
       "            WHEN a.number IS NULL THEN 'missing' ELSE 'differs' END"
@@ -274,11 +420,9 @@ database_account_faults database_store::account_faults() {
       "    OR (a.number IS NOT NULL AND (j.kind = 'close' OR a.last_seq IS DISTINCT FROM j.seq"
       "        OR (a.name, a.idcard, a.verifier, a.balance)"
       "           IS DISTINCT FROM (j.name, j.idcard, j.verifier, j.balance)))"
-      " ORDER BY 1");
-  if (!went_through(r.get())) {
-    found.failure = failure_of(db_, r.get(), false);
-    return found;
-  }
+      " ORDER BY 1",
+      {}, found.failure);
+  if (!r) return found;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     const std::string what = cell(r.get(), i, 1);
     found.faults.push_back({cell(r.get(), i, 0), what == "missing" ? account_fault::missing
@@ -287,6 +431,29 @@ database_account_faults database_store::account_faults() {
                                                      : account_fault::differs});
   }
   return found;
+}
+
+database_settled database_store::settled_of(std::string_view number) {
+  database_settled found;
+  const std::string key(number);
+  pg_result r = read(
+      "SELECT change_id, made, kind, coalesce(number, ''), coalesce(amount, 0),"
+      " (extract(epoch FROM at) * 1000000)::bigint FROM bank_fate"
+      " WHERE $1 = '' OR number = $1 ORDER BY at, change_id",
+      {key.c_str()}, found.failure);
+  if (!r) return found;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    found.changes.push_back({cell(r.get(), i, 0), cell(r.get(), i, 1) == "t", cell(r.get(), i, 2),
+                             cell(r.get(), i, 3), money_cell(r.get(), i, 4),
+                             number_cell(r.get(), i, 5)});
+  }
+  return found;
+}
+
+std::vector<std::string> database_store::pending() const {
+  std::vector<std::string> ids;
+  for (const sent_change& change : pending_) ids.push_back(change.id);
+  return ids;
 }
 
 }  // namespace bank

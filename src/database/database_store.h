@@ -9,6 +9,7 @@
 // in UTF-8, more than the folder record's text_field holds, so records here hold strings.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 
 #include "database/connection.h"
 #include "database/counter.h"
+#include "database/pending_list.h"
 #include "store/commit.h"
 #include "store/credential.h"
 #include "store/journal_entry.h"
@@ -60,7 +62,8 @@ struct database_login {
 struct database_commit {
   commit_result::kind what;  // not_saved when the database failed (failure says how)
   stored_account after;      // done: the account as it now is (a closing: as it was)
-  database_failure failure;
+  database_failure failure;  // outcome_unknown: it may have been made (change_id names it)
+  std::string change_id;     // the id the change was sent with, when it was sent
   bool ok() const { return what == commit_result::done; }
 };
 
@@ -72,6 +75,32 @@ struct database_credential {
 struct database_credential_saved {
   credential_saved saved;  // not_written when the database failed
   database_failure failure;
+  std::string change_id;
+};
+
+// A change whose counter lost its answer, as its fate was found and recorded.
+struct settled_change {
+  std::string change_id;
+  bool made = false;
+  std::string kind;  // the journal's kind of the change, or "admin"
+  std::string number;
+  money amount;
+  std::int64_t at_micros = 0;  // when its fate was found, by the server's clock
+};
+
+struct database_settled {
+  std::vector<settled_change> changes;  // oldest first
+  database_failure failure;
+};
+
+struct database_options {
+  // How long a counter waits for the server: for each statement's answer, and then, when the
+  // answer to a change did not come, for the change's fate. The tests make it shorter.
+  std::chrono::milliseconds wait{30'000};
+  // Where the changes whose fates were not learned are kept (pending_list.h): the working
+  // folder, so that the next run settles what this one could not; in this process's memory
+  // only when null. Must outlive the store.
+  disk* pending_folder = nullptr;
 };
 
 // One journal row.
@@ -130,7 +159,7 @@ class database_store {
  public:
   // Connects by the person's connection string and checks that the database holds this
   // program's tables of its version (`bank init` makes them).
-  static opened_database open(std::string_view conninfo_text);
+  static opened_database open(std::string_view conninfo_text, database_options options = {});
 
   // Every account, in the order they were opened.
   database_accounts load();
@@ -143,6 +172,15 @@ class database_store {
   // its number and stored verifier, checked against the balance as it stands, changed and
   // journaled, committed. Refused as in the folder: account_gone, invalid_amount,
   // insufficient_funds; not_saved when the database failed.
+  //
+  // An outcome is never guessed. When the answer does not come (the connection broke or went
+  // silent after the change was sent), the store connects again and has the server settle the
+  // change's fate, waiting for it as options' wait allows: made gives done, not made gives
+  // not_saved with `lost`. When the fate cannot be learned in that time, or the server says the
+  // synchronous standby did not confirm the commit, the change is not_saved with
+  // `outcome_unknown`: it stays pending (in options' pending_folder, else in the process's
+  // memory) and is settled on the next connection, this run's or the next one's, before any
+  // other statement, so that settled_of() shows it.
   database_commit commit(const stored_account& who, const database_change& change);
 
   // Opens an account (its password in the clear is given a verifier first): number_in_use,
@@ -163,13 +201,45 @@ class database_store {
   // The accounts whose rows and journal do not agree.
   database_account_faults account_faults();
 
+  // The changes of one account number (of every number and the administrator's when empty)
+  // whose counters lost their answers, with the fates found.
+  database_settled settled_of(std::string_view number);
+
+  // The ids of the changes sent whose fates are not known yet.
+  std::vector<std::string> pending() const;
+
  private:
-  explicit database_store(connection db) : db_(std::move(db)), counter_(this_counter()) {}
-  // Makes a lost connection again before a statement; false, with the failure, when it cannot.
+  // A change sent, as the server's bank_settle takes it.
+  using sent_change = pending_change;
+  // What came of a change sent: its own answer, or its fate found afterwards.
+  struct change_answer {
+    enum kind { answered, made, not_made, unknown, not_sent } what;
+    pg_result result;  // answered: the change's; made: bank_settle's
+    database_failure failure;
+  };
+
+  database_store(connection db, conninfo where, database_options options)
+      : db_(std::move(db)), where_(std::move(where)), options_(options), counter_(this_counter()) {}
+  deadline wait_from_now() const;
+  // Makes a lost connection again before a statement and settles the changes pending; false,
+  // with the failure, when no connection could be made.
   bool ready(database_failure& why);
+  // A statement that changes nothing: its result, or nothing with the failure in `why`.
+  pg_result read(const char* sql, const std::vector<const char*>& params, database_failure& why);
+  // Sends a change and learns what came of it.
+  change_answer send_change(const sent_change& change, const char* sql,
+                            const std::vector<const char*>& params);
+  // Has the server settle a change's fate, connecting again as often as it takes until
+  // `until`: bank_settle's result, or nothing.
+  pg_result settle(const sent_change& change, deadline until);
+  // A change whose fate was not learned, kept for later.
+  void keep_pending(const sent_change& change);
 
   connection db_;
+  conninfo where_;
+  database_options options_;
   counter_identity counter_;
+  std::vector<sent_change> pending_;
 };
 
 }  // namespace bank

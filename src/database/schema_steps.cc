@@ -25,6 +25,12 @@ namespace {
 // changed, removed or put in by hand breaks its account's chain. The change id, made by the
 // counter before its transaction, lies outside the chained text: it names the change, so that a
 // counter whose connection broke can find out whether it was made.
+//
+// That look-up proves nothing while the change's own transaction may still commit (its
+// statement still on its way, or waiting for a row lock). Each change therefore first takes an
+// advisory lock of its id and gives up when the id's fate is already recorded; bank_settle
+// takes the same lock, so it waits for a change still running, and then records the fate it
+// finds, after which the change can no longer be made.
 constexpr const char* kVersion1 = R"sql(
 CREATE TABLE bank_schema (
   one boolean PRIMARY KEY DEFAULT true CHECK (one),
@@ -60,7 +66,8 @@ CREATE TABLE bank_admin (
   verifier text NOT NULL CHECK (bank_verifier_fits(verifier)),
   set_at timestamptz NOT NULL DEFAULT clock_timestamp(),
   counter_host text NOT NULL,
-  counter_user text NOT NULL
+  counter_user text NOT NULL,
+  change_id uuid
 );
 
 CREATE SEQUENCE bank_journal_seq;
@@ -94,6 +101,36 @@ CREATE TABLE bank_journal (
 );
 ALTER SEQUENCE bank_journal_seq OWNED BY bank_journal.seq;
 CREATE INDEX bank_journal_number ON bank_journal (number, seq);
+
+-- The fate of each change whose counter lost the answer to it, as bank_settle found it once the
+-- counter could connect again: made (its journal row holds the id) or not made (and never to
+-- be). The number and the amount are the counter's, for a statement to show what was tried.
+CREATE TABLE bank_fate (
+  change_id uuid PRIMARY KEY,
+  made boolean NOT NULL,
+  kind text NOT NULL
+    CHECK (kind IN ('open', 'deposit', 'withdraw', 'password', 'holder', 'close', 'admin')),
+  number text,
+  amount bigint,
+  at timestamptz NOT NULL DEFAULT clock_timestamp(),
+  counter_host text NOT NULL,
+  counter_user text NOT NULL,
+  db_role text NOT NULL DEFAULT session_user
+);
+CREATE INDEX bank_fate_number ON bank_fate (number, at);
+
+-- Takes the lock of a change id for the rest of the transaction: true when the id's fate is
+-- recorded already, so that the change may not be made. The two-key advisory locks are apart
+-- from bank init's one-key lock.
+CREATE FUNCTION bank_fenced(p_change uuid) RETURNS boolean
+  LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
+BEGIN
+  IF p_change IS NULL THEN
+    RETURN false;
+  END IF;
+  PERFORM pg_advisory_xact_lock(1650552427, hashtext(p_change::text));
+  RETURN EXISTS (SELECT 1 FROM bank_fate f WHERE f.change_id = p_change);
+END $$;
 
 -- The chained text of a row: every field but the chain and the change id, each text after its
 -- length in bytes, so that no two rows give one text.
@@ -167,7 +204,8 @@ END $$;
 -- transaction: the account locked and found again, the change checked against the balance as
 -- it stands, the journal row added, the account changed. The outcome is 'done' with the account
 -- as it now is (for a closing, as it was), or the refusal: 'account_gone' (closed, or its
--- password changed, meanwhile), 'invalid_amount', 'insufficient_funds'.
+-- password changed, meanwhile), 'invalid_amount', 'insufficient_funds', 'settled' (its id's
+-- fate was recorded as not made before it came).
 CREATE FUNCTION bank_change(p_number text, p_verifier text, p_kind text, p_amount bigint,
     p_new_verifier text, p_name text, p_idcard text, p_change uuid, p_host text, p_user text,
     OUT outcome text, OUT a_number text, OUT a_name text, OUT a_idcard text,
@@ -178,6 +216,10 @@ DECLARE
   v_balance bigint;
   v_seq bigint;
 BEGIN
+  IF bank_fenced(p_change) THEN
+    outcome := 'settled';
+    RETURN;
+  END IF;
   SELECT * INTO a FROM bank_account x
     WHERE x.number = p_number AND x.verifier = p_verifier FOR UPDATE;
   IF NOT FOUND THEN
@@ -243,6 +285,10 @@ CREATE FUNCTION bank_open(p_number text, p_name text, p_idcard text, p_verifier 
 DECLARE
   v_seq bigint;
 BEGIN
+  IF bank_fenced(p_change) THEN
+    outcome := 'settled';
+    RETURN;
+  END IF;
   IF p_balance IS NULL OR p_balance < 5000000 THEN
     outcome := 'invalid_amount';
     RETURN;
@@ -260,13 +306,79 @@ BEGIN
   outcome := 'done';
 END $$;
 
--- The administrator's first password, set once: false when a counter set one before.
-CREATE FUNCTION bank_set_admin(p_verifier text, p_host text, p_user text) RETURNS boolean
+-- The administrator's first password, set once: false when a counter set one before (or when
+-- the change id's fate was recorded as not made before it came).
+CREATE FUNCTION bank_set_admin(p_verifier text, p_host text, p_user text,
+    p_change uuid DEFAULT NULL) RETURNS boolean
   LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 BEGIN
-  INSERT INTO bank_admin (verifier, counter_host, counter_user)
-    VALUES (p_verifier, p_host, p_user) ON CONFLICT (one) DO NOTHING;
+  IF bank_fenced(p_change) THEN
+    RETURN false;
+  END IF;
+  INSERT INTO bank_admin (verifier, counter_host, counter_user, change_id)
+    VALUES (p_verifier, p_host, p_user, p_change) ON CONFLICT (one) DO NOTHING;
   RETURN FOUND;
+END $$;
+
+-- The fate of a change whose answer its counter lost: waits for the change's own transaction if
+-- it still runs (the id's lock), then records whether it was made, once; what was recorded
+-- stands from then on. Gives whether it was made and, when it was a change of an account, the
+-- journal row it made.
+CREATE FUNCTION bank_settle(p_change uuid, p_kind text, p_number text, p_amount bigint,
+    p_host text, p_user text, OUT made boolean, OUT a_number text, OUT a_name text,
+    OUT a_idcard text, OUT a_verifier text, OUT a_balance bigint, OUT a_amount bigint)
+  LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
+DECLARE
+  j bank_journal;
+BEGIN
+  IF NOT bank_fenced(p_change) THEN
+    made := EXISTS (SELECT 1 FROM bank_journal x WHERE x.change_id = p_change)
+            OR EXISTS (SELECT 1 FROM bank_admin x WHERE x.change_id = p_change);
+    INSERT INTO bank_fate (change_id, made, kind, number, amount, counter_host, counter_user)
+      VALUES (p_change, made, p_kind, p_number, p_amount, p_host, p_user);
+  END IF;
+  SELECT f.made INTO made FROM bank_fate f WHERE f.change_id = p_change;
+  SELECT * INTO j FROM bank_journal x WHERE x.change_id = p_change;
+  IF FOUND THEN
+    a_number := j.number;
+    a_name := j.name;
+    a_idcard := j.idcard;
+    a_verifier := j.verifier;
+    a_balance := j.balance;
+    a_amount := j.amount;
+  END IF;
+END $$;
+
+-- The changes run with their owner's rights, for the roles given the right to call them; the
+-- rest of the program's functions only for them and for what reads the journal.
+ALTER FUNCTION bank_change(text, text, text, bigint, text, text, text, uuid, text, text)
+  SECURITY DEFINER;
+ALTER FUNCTION bank_open(text, text, text, text, bigint, uuid, text, text) SECURITY DEFINER;
+ALTER FUNCTION bank_set_admin(text, text, text, uuid) SECURITY DEFINER;
+ALTER FUNCTION bank_settle(uuid, text, text, bigint, text, text) SECURITY DEFINER;
+REVOKE EXECUTE ON FUNCTION
+  bank_change(text, text, text, bigint, text, text, text, uuid, text, text),
+  bank_open(text, text, text, text, bigint, uuid, text, text),
+  bank_set_admin(text, text, text, uuid),
+  bank_settle(uuid, text, text, bigint, text, text),
+  bank_add_row(text, text, text, text, text, bigint, bigint, uuid, text, text),
+  bank_found_again(bank_account, text, text),
+  bank_fenced(uuid)
+  FROM PUBLIC;
+
+-- The server's side of a counter that went silent: a transaction left open is ended after a
+-- minute, and a connection whose peer is gone is found by keepalives within about a minute,
+-- so that neither holds a row lock that other counters wait for. Set for the database when
+-- init's role owns it; docs/database.md gives the lines for the others.
+DO $$
+BEGIN
+  EXECUTE format('ALTER DATABASE %I SET idle_in_transaction_session_timeout = %L',
+                 current_database(), '60s');
+  EXECUTE format('ALTER DATABASE %I SET tcp_keepalives_idle = 30', current_database());
+  EXECUTE format('ALTER DATABASE %I SET tcp_keepalives_interval = 10', current_database());
+  EXECUTE format('ALTER DATABASE %I SET tcp_keepalives_count = 3', current_database());
+EXCEPTION WHEN insufficient_privilege THEN
+  RAISE NOTICE 'bank init: not the database''s owner; its session settings are left as they are';
 END $$;
 
 -- The journal rows whose chain does not hold: 'previous' where the row before of the same

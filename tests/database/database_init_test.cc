@@ -62,7 +62,7 @@ TEST(DatabaseInit, MakesTheTablesInTheConnectionsCurrentSchema) {
   EXPECT_EQ(made.detail, "branch");
   EXPECT_EQ(db.value("SELECT count(*) FROM pg_tables WHERE schemaname = 'branch'"
                      " AND tablename LIKE 'bank\\_%'"),
-            "4");
+            "5");
   EXPECT_EQ(db.value("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "0");
   // The functions keep the schema they were made in, whatever the caller's search_path.
   EXPECT_EQ(db.value("SELECT branch.bank_set_admin('$argon2id$x', 'h', 'u')"), "t");
@@ -115,6 +115,28 @@ TEST(DatabaseInit, ARoleThatMayNotCreateTablesMakesNothing) {
   c = connection();
   EXPECT_EQ(db.value("SELECT count(*) FROM pg_tables WHERE tablename LIKE 'bank\\_%'"), "0");
   db.sql("DROP ROLE " + db.name() + "_teller");
+}
+
+// A role that may make tables in the schema but does not own the database makes them; the
+// database's session settings, which only its owner may set, are left for the owner
+// (docs/database.md gives them).
+TEST(DatabaseInit, ARoleThatDoesNotOwnTheDatabaseMakesTheTablesAndLeavesItsSettings) {
+  scratch_database db;
+  const std::string maker = db.name() + "_maker";
+  db.sql("DROP ROLE IF EXISTS " + maker);
+  db.sql("CREATE ROLE " + maker + " LOGIN");
+  db.sql("GRANT CREATE ON SCHEMA public TO " + maker);
+  {
+    connection c = connect(db.conninfo() + " user=" + maker);
+    ASSERT_TRUE(c.ok()) << c.failure().detail;
+    init_result made = init_schema(c);
+    EXPECT_EQ(made.what, init_result::created) << made.failure.detail;
+  }
+  EXPECT_EQ(db.value("SELECT count(*) FROM pg_db_role_setting WHERE setdatabase ="
+                     " (SELECT oid FROM pg_database WHERE datname = current_database())"),
+            "0");
+  db.sql("DROP OWNED BY " + maker);
+  db.sql("DROP ROLE " + maker);
 }
 
 // What another program left, or a database the program cannot keep texts in: refused, and

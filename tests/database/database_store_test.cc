@@ -411,17 +411,22 @@ TEST_F(DatabaseStore, TheTablesRefuseWhatACounterWouldRefuse) {
   EXPECT_EQ(db_.value("SELECT balance FROM bank_account"), "100000000");
 }
 
-TEST_F(DatabaseStore, AChangeAfterTheServerEndedTheConnectionIsMadeOnANewOne) {
+TEST_F(DatabaseStore, AChangeAfterTheServerEndedTheConnectionIsSettledOnANewOne) {
   stored_account who = opened("1001", yuan(100));
   db_.sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + db_.name() +
           "' AND pid <> pg_backend_pid()");
-  // The first statement finds the connection gone; whether it was sent cannot be known.
+  // The first statement finds the connection gone after it was sent: the store connects again
+  // and learns that the server never made it.
   database_commit first = store_->commit(who, change_of(account_change::deposit, yuan(1)));
   EXPECT_EQ(first.what, commit_result::not_saved);
-  EXPECT_EQ(first.failure.what, database_failure::outcome_unknown);
+  EXPECT_EQ(first.failure.what, database_failure::lost);
+  EXPECT_EQ(db_.value("SELECT made FROM bank_fate WHERE change_id = '" + first.change_id + "'"),
+            "f");
+  EXPECT_TRUE(store_->pending().empty());
   database_commit next = store_->commit(who, change_of(account_change::deposit, yuan(1)));
   ASSERT_TRUE(next.ok()) << next.failure.detail;
   EXPECT_EQ(next.after.balance, yuan(101));
+  EXPECT_EQ(kinds_of("1001"), (std::vector<entry_kind>{entry_kind::opening, entry_kind::deposit}));
 }
 
 }  // namespace
