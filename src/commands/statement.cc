@@ -162,7 +162,7 @@ std::optional<std::vector<movement>> movements_of(std::string_view number, journ
 int print_statement(store& accounts, std::string_view number, output_stream& out,
                     output_stream& err) {
   journal_moment moment = accounts.read_journal_moment();
-  if (!moment.journal.f && moment.journal.status.sys_error != ENOENT) {
+  if (!moment.journal.f && !moment.journal.status.not_there()) {
     err.text("交易日志无法读取。\n");
     return 2;
   }

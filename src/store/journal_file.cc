@@ -4,7 +4,6 @@
 #include "store/file_names.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace bank {
@@ -34,7 +33,7 @@ journal_lines::journal_lines(disk& files, const file& f, long long end)
 bool journal_lines::fill() {
   if (read_ >= end_) return false;
   if (static_cast<long long>(used_ - begin_) > kLongestEntry) {
-    failed_ = true;
+    failure_ = io_status::failed(io_status::cannot_open, EFBIG);
     return false;
   }
   // Keep the start of an unfinished line, and make room after it.
@@ -46,13 +45,13 @@ bool journal_lines::fill() {
   if (buffer_.size() < used_ + kChunk) buffer_.resize(std::max(used_ + kChunk, buffer_.size() * 2));
   const std::size_t want =
       static_cast<std::size_t>(std::min<long long>(end_ - read_, buffer_.size() - used_));
-  long long got = files_.read_at(f_, kJournalFile, read_, buffer_.data() + used_, want);
-  if (got <= 0) {
-    failed_ = got < 0;
+  read_count got = files_.read_at(f_, kJournalFile, read_, buffer_.data() + used_, want);
+  if (!got.status.ok() || got.count == 0) {
+    failure_ = got.status;
     return false;
   }
-  read_ += got;
-  used_ += static_cast<std::size_t>(got);
+  read_ += static_cast<long long>(got.count);
+  used_ += got.count;
   return true;
 }
 
@@ -86,9 +85,18 @@ digest chain_after(std::string_view line) {
 
 namespace {
 
+// The journal cut while it is read: a read at an offset below its length found its end.
+io_status cut_meanwhile() {
+  return io_status::failed(io_status::cannot_open, EIO);
+}
+
 // Where the last LF before `before` is, searched back no further than `floor`: its offset, -1
-// when there is none, -2 when the file cannot be read.
-long long last_lf(disk& files, const file& f, long long before, long long floor) {
+// when there is none, or why the file cannot be read.
+struct lf_found {
+  io_status status;
+  long long at = -1;
+};
+lf_found last_lf(disk& files, const file& f, long long before, long long floor) {
   std::string chunk;
   // A line is mostly a few hundred bytes: the first read is small, and the next ones grow.
   long long step = 4096;
@@ -98,77 +106,73 @@ long long last_lf(disk& files, const file& f, long long before, long long floor)
     chunk.resize(static_cast<std::size_t>(before - from));
     std::size_t got = 0;
     while (got < chunk.size()) {
-      long long n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
-                                  chunk.data() + got, chunk.size() - got);
-      if (n <= 0) {
-        if (n == 0) errno = EIO;  // the journal was cut meanwhile
-        return -2;
-      }
-      got += static_cast<std::size_t>(n);
+      read_count n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
+                                   chunk.data() + got, chunk.size() - got);
+      if (!n.status.ok()) return {n.status};
+      if (n.count == 0) return {cut_meanwhile()};
+      got += n.count;
     }
     for (std::size_t i = chunk.size(); i > 0; --i) {
-      if (chunk[i - 1] == '\n') return from + static_cast<long long>(i - 1);
+      if (chunk[i - 1] == '\n') return {io_status{}, from + static_cast<long long>(i - 1)};
     }
     before = from;
   }
-  return -1;
+  return {};
 }
 
-// The bytes of [from, to) of the file; nothing when they cannot be read.
-std::optional<std::string> bytes_at(disk& files, const file& f, long long from, long long to) {
+// The bytes of [from, to) of the file, or why they cannot be read.
+file_content bytes_at(disk& files, const file& f, long long from, long long to) {
   std::string bytes(static_cast<std::size_t>(to - from), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
-    long long n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
-                                bytes.data() + got, bytes.size() - got);
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return std::nullopt;
-    }
-    got += static_cast<std::size_t>(n);
+    read_count n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
+                                 bytes.data() + got, bytes.size() - got);
+    if (!n.status.ok()) return {n.status, {}};
+    if (n.count == 0) return {cut_meanwhile(), {}};
+    got += n.count;
   }
-  return bytes;
+  return {io_status{}, std::move(bytes)};
 }
 
 }  // namespace
 
-std::optional<journal_end> find_journal_end(disk& files, const file& f) {
-  std::optional<long long> size = files.size_of(f);
-  if (!size) return std::nullopt;
+journal_end_found find_journal_end(disk& files, const file& f) {
+  file_size size = files.size_of(f, kJournalFile);
+  if (!size.status.ok()) return {size.status, std::nullopt};
   journal_end end;
-  end.size = *size;
+  end.size = size.size;
   // Lines are read from the last back, until one is a commit's last entry; what follows it
   // is a commit cut short, which no reader takes, and no longer than any commit writes.
-  const long long floor = std::max(0LL, *size - kLongestTail);
-  long long line_end = last_lf(files, f, *size, floor);
-  while (line_end >= 0) {
-    const long long before = last_lf(files, f, line_end, floor);
-    if (before == -2) return std::nullopt;
-    if (before == -1 && floor > 0) break;  // the line begins further back than that
-    const long long start = before + 1;
-    if (line_end - start > kLongestEntry) {
+  const long long floor = std::max(0LL, size.size - kLongestTail);
+  lf_found line_end = last_lf(files, f, size.size, floor);
+  while (line_end.status.ok() && line_end.at >= 0) {
+    const lf_found before = last_lf(files, f, line_end.at, floor);
+    if (!before.status.ok()) return {before.status, std::nullopt};
+    if (before.at == -1 && floor > 0) break;  // the line begins further back than that
+    const long long start = before.at + 1;
+    if (line_end.at - start > kLongestEntry) {
       // Longer than any entry: a damaged line, which no commit's step cut short can be.
-      end.complete = line_end + 1;
-      return end;
+      end.complete = line_end.at + 1;
+      return {io_status{}, std::move(end)};
     }
-    std::optional<std::string> line = bytes_at(files, f, start, line_end);
-    if (!line) return std::nullopt;
-    std::string_view text = without_cr(*line);
+    file_content line = bytes_at(files, f, start, line_end.at);
+    if (!line.status.ok()) return {line.status, std::nullopt};
+    std::string_view text = without_cr(line.bytes);
     std::optional<journal_entry> entry = parse_entry(text);
     // A commit's last entry, or a damaged line, which no commit's step cut short can be.
     if (!entry || entry->written_file) {
-      end.complete = line_end + 1;
+      end.complete = line_end.at + 1;
       end.last_line = text;
       if (entry) end.last = parse_entry(end.last_line);
-      return end;
+      return {io_status{}, std::move(end)};
     }
-    if (start == 0) return end;  // no commit's last entry at all: nothing is complete
+    if (start == 0) return {io_status{}, std::move(end)};  // no commit's last entry: none complete
     line_end = before;
   }
-  if (line_end == -2) return std::nullopt;
-  if (floor == 0) return end;  // no line end at all, or no complete commit: nothing is complete
-  errno = EFBIG;
-  return std::nullopt;
+  if (!line_end.status.ok()) return {line_end.status, std::nullopt};
+  // No line end at all, or no complete commit: nothing is complete.
+  if (floor == 0) return {io_status{}, std::move(end)};
+  return {io_status::failed(io_status::cannot_open, EFBIG), std::nullopt};
 }
 
 }  // namespace bank

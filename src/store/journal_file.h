@@ -20,8 +20,8 @@ inline constexpr long long kLongestEntry = 3 * kLargestFile + 4096;
 // short (its entries, then a torn line); a journal whose end is longer is refused, not read.
 inline constexpr long long kLongestTail = kLongestEntry + kLargestFile;
 
-// Opens the journal for reading and appending when there is one (cannot_open with ENOENT when
-// there is none).
+// Opens the journal for reading and appending when there is one (not_there() when there is
+// none).
 opened_file open_existing_journal(disk& files);
 
 // Opens an existing journal for reading only.
@@ -36,7 +36,9 @@ class journal_lines {
   // The next line without its line end; nothing at the end, or when the file cannot be read or
   // holds a line longer than kLongestEntry (failed() tells).
   std::optional<std::string_view> next();
-  bool failed() const { return failed_; }
+  bool failed() const { return !failure_.ok(); }
+  // Why the lines ended early, when they did.
+  const io_status& failure() const { return failure_; }
 
  private:
   bool fill();
@@ -47,7 +49,7 @@ class journal_lines {
   std::string buffer_;
   std::size_t begin_ = 0;  // where the next line begins in the buffer
   std::size_t used_ = 0;   // the buffer's bytes that hold the file's
-  bool failed_ = false;
+  io_status failure_;
 };
 
 // The digest the next entry chains to after `line`: the chain the line ends with, else the
@@ -76,8 +78,12 @@ struct journal_end {
   bool empty() const { return complete == 0; }
 };
 
-// Reads the end of the open journal; nothing when it cannot be read, or when more than
+// The end of the open journal; nothing, with the reason, when it cannot be read, or when more than
 // kLongestTail bytes come after its last complete commit.
-std::optional<journal_end> find_journal_end(disk& files, const file& f);
+struct journal_end_found {
+  io_status status;
+  std::optional<journal_end> end;
+};
+journal_end_found find_journal_end(disk& files, const file& f);
 
 }  // namespace bank

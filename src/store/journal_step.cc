@@ -12,14 +12,16 @@
 namespace bank {
 namespace {
 
-// The journal replayed from its start to `end`, and the highest sequence number in it.
+// The journal replayed from its start to `end`, and the highest sequence number in it; or why it
+// could not be read.
 struct replayed {
+  io_status status;
   journal_replay replay;
   std::int64_t highest = 0;
 };
 
-std::optional<replayed> replay_journal(disk& files, const file& f, long long end,
-                                       const std::optional<digest>& file_now) {
+replayed replay_journal(disk& files, const file& f, long long end,
+                        const std::optional<digest>& file_now) {
   replayed r;
   journal_lines lines(files, f, end);
   while (std::optional<std::string_view> line = lines.next()) {
@@ -28,38 +30,34 @@ std::optional<replayed> replay_journal(disk& files, const file& f, long long end
     r.highest = std::max(r.highest, e->sequence);
     r.replay.add(*e);
   }
-  if (lines.failed()) return std::nullopt;
+  if (lines.failed()) {
+    r.status = lines.failure();
+    return r;
+  }
   r.replay.finish(file_now);
   return r;
 }
 
 }  // namespace
 
-std::optional<journal_step> journal_step::begin(disk& files, std::string_view found_bytes,
-                                                const std::optional<digest>& found,
-                                                temp_naming naming, io_status& failed) {
+journal_step_begun journal_step::begin(disk& files, std::string_view found_bytes,
+                                       const std::optional<digest>& found, temp_naming naming) {
   // The journal is made with its first entry, so that a change that fails before leaves none.
   opened_file opened = open_existing_journal(files);
-  if (!opened.f && opened.status.sys_error != ENOENT) {
-    failed = opened.status;
-    return std::nullopt;
-  }
+  if (!opened.f && !opened.status.not_there()) return {opened.status, std::nullopt};
   // Another user's journal is not added to, as another user's account file is not replaced.
   if (opened.f && !may_change_as_its_owner(*opened.f)) {
-    failed = io_status::failed(io_status::cannot_open, EPERM);
-    return std::nullopt;
+    return {io_status::failed(io_status::cannot_open, EPERM), std::nullopt};
   }
   journal_step step(files);
   step.naming_ = naming;
-  std::optional<journal_end> end = journal_end{};
+  journal_end_found read_end = {io_status{}, journal_end{}};
   if (opened.f) {
     step.journal_ = std::move(opened.f);
-    end = find_journal_end(files, *step.journal_);
+    read_end = find_journal_end(files, *step.journal_);
   }
-  if (!end) {
-    failed = io_status::failed(io_status::cannot_open, errno);
-    return std::nullopt;
-  }
+  if (!read_end.end) return {read_end.status, std::nullopt};
+  const std::optional<journal_end>& end = read_end.end;
   step.complete_ = end->complete;
   step.cut_needed_ = end->complete < end->size;
   step.found_ = found ? *found : file_digest(found_bytes);
@@ -70,25 +68,22 @@ std::optional<journal_step> journal_step::begin(disk& files, std::string_view fo
   }
 
   const std::optional<journal_entry>& last = end->last;
-  if (last && last->written_file == step.found_) return step;  // the file as the journal says
+  // The file as the journal says.
+  if (last && last->written_file == step.found_) return {io_status{}, std::move(step)};
   if (last && last->is_change() && last->found_file == step.found_) {
     // That change's entry was written and the file never replaced: a crash came in between.
     step.add_void(last->sequence);
-    return step;
+    return {io_status{}, std::move(step)};
   }
   // The file was changed outside the program (or has no journal yet): what differs from the
   // file the journal yields, record by record.
-  std::optional<replayed> r =
-      step.journal_ ? replay_journal(files, *step.journal_, end->complete, step.found_)
-                    : replayed{};
-  if (!r) {
-    failed = io_status::failed(io_status::cannot_open, errno);
-    return std::nullopt;
-  }
-  if (!last) step.next_ = r->highest + 1;
+  replayed r = step.journal_ ? replay_journal(files, *step.journal_, end->complete, step.found_)
+                             : replayed{};
+  if (!r.status.ok()) return {r.status, std::nullopt};
+  if (!last) step.next_ = r.highest + 1;
   account_table now;
   load_accounts_from(found_bytes, now);
-  const account_table& known = r->replay.table();
+  const account_table& known = r.replay.table();
   for (const record_difference& d : differences(known, now)) {
     step.add_record(d.kind, d.position, *d.record, d.amount);
   }
@@ -98,7 +93,7 @@ std::optional<journal_step> journal_step::begin(disk& files, std::string_view fo
     rest.rest = escape_rest(now.kept_rest());
     step.entries_.push_back(std::move(rest));
   }
-  return step;
+  return {io_status{}, std::move(step)};
 }
 
 void journal_step::add_record(entry_kind kind, int position, const account& record, money amount) {
@@ -172,11 +167,12 @@ io_status journal_step::write_ahead(const digest& written) {
     // The first entries make the journal as a save makes a file, so that a crash leaves no
     // journal or the whole of them, never an empty or a torn one.
     io = files_->replace(kJournalFile, lines, naming_);
-  } else if (cut_needed_ && !files_->cut(*journal_, kJournalFile, complete_)) {
-    io = io_status::failed(io_status::write_failed, errno);
   } else {
-    cut_needed_ = false;
-    io = files_->append_log(*journal_, kJournalFile, lines);
+    if (cut_needed_) io = files_->cut(*journal_, kJournalFile, complete_);
+    if (io.ok()) {
+      cut_needed_ = false;
+      io = files_->append_log(*journal_, kJournalFile, lines);
+    }
   }
   if (!io.ok()) {
     next_ = first;

@@ -17,15 +17,16 @@
 
 namespace bank {
 
+struct journal_step_begun;
+
 class journal_step {
  public:
   // Opens the journal (creating it) and reads its end; `found_bytes` is the account file as the
   // commit read it (empty when it is missing), and `found` their digest when it is known; a
-  // journal made anew is named while it is written by `naming`. Nothing, with `failed` saying
-  // why, when the journal cannot be opened or read.
-  static std::optional<journal_step> begin(disk& files, std::string_view found_bytes,
-                                           const std::optional<digest>& found, temp_naming naming,
-                                           io_status& failed);
+  // journal made anew is named while it is written by `naming`. Nothing, with the reason, when
+  // the journal cannot be opened or read.
+  static journal_step_begun begin(disk& files, std::string_view found_bytes,
+                                  const std::optional<digest>& found, temp_naming naming);
 
   // The verifier that a save is to write for the clear password of the record at `position` of
   // the file as found.
@@ -73,6 +74,11 @@ class journal_step {
   std::string time_;
   std::vector<pending> entries_;
   std::int64_t change_sequence_ = 0;
+};
+
+struct journal_step_begun {
+  io_status status;
+  std::optional<journal_step> step;
 };
 
 }  // namespace bank

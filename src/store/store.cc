@@ -208,7 +208,7 @@ commit_result store::commit(const logged_in& who, const account_change& change,
 io_status store::read_account_file() {
   file_content content = disk_->read(kAccountFile);
   // A file that is gone holds no account; one that cannot be read cannot be rewritten whole.
-  if (!content.status.ok() && content.status.sys_error != ENOENT) return content.status;
+  if (!content.status.ok() && !content.status.not_there()) return content.status;
   if (!known_.known || content.bytes != known_.text.bytes) take_bytes(std::move(content.bytes));
   return {};
 }
@@ -219,10 +219,10 @@ commit_result store::write_change(int position, const account& after, const acco
   account_table& now = known_.table;
   const account before = now[position];
   // The journal, read before anything changes, and what it lacks of the file as found.
-  io_status journal_failed;
-  std::optional<journal_step> journal =
-      journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming, journal_failed);
-  if (!journal) return refused(commit_result::not_saved, journal_failed);
+  journal_step_begun begun =
+      journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming);
+  if (!begun.step) return refused(commit_result::not_saved, begun.status);
+  std::optional<journal_step>& journal = begun.step;
   std::vector<int> clear;
   for (int i = 0; i < now.size(); ++i) {
     if (now[i].pass.clear_value()) clear.push_back(i);
@@ -293,10 +293,10 @@ commit_result store::commit_opening(const account& record, const commit_scope& s
   if (records.number_held) return refused(commit_result::number_in_use);
 
   // The journal's entries go to the disk before the record is appended.
-  io_status journal_failed;
-  std::optional<journal_step> journal = journal_step::begin(
-      *disk_, found.bytes, std::nullopt, naming_under(*lock.lock), journal_failed);
-  if (!journal) return refused(commit_result::not_saved, journal_failed);
+  journal_step_begun begun =
+      journal_step::begin(*disk_, found.bytes, std::nullopt, naming_under(*lock.lock));
+  if (!begun.step) return refused(commit_result::not_saved, begun.status);
+  std::optional<journal_step>& journal = begun.step;
   journal->add_change(entry_kind::opening, records.readable, written);
   const std::string appended = appended_text(written);
   io_status io = journal->write_ahead(file_digest(found.bytes + appended));
