@@ -51,4 +51,33 @@ exec 9>&-
 if [[ $# -eq 0 || $1 == --init ]]; then
   exit 0
 fi
+
+# A GoogleTest program (one given --gtest_ options: a test, or the list of tests) writes what it
+# found to GTEST_OUTPUT's file when it ends, and only then. Wine may die under a program, at its
+# start above all: a client whose server goes away ends at once, having printed nothing, with
+# the status 0 or by a signal, so that its status alone would count a test that never ran as
+# passed. A run without the program's result therefore never counts as passed: one that ended so
+# is told on standard error and made again, twice at most, and then fails (125). Ended with a
+# Windows status of its own (1 to 127: an exception, an abort) and no result, the program failed
+# by itself, and that counts. Every other program is run in this script's place, so that its
+# signals and its status are its own.
+gtest=0
+for arg in "$@"; do
+  [[ $arg == --gtest_* ]] && gtest=1
+done
+if ((gtest)); then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  # Wine's drive Z: is the root of the file system.
+  result_path="Z:${scratch//\//\\}\\result.json"
+  for ((run = 1; ; run++)); do
+    rm -f "$scratch/result.json"
+    status=0
+    GTEST_OUTPUT="json:$result_path" wine "$@" || status=$?
+    [[ -e $scratch/result.json ]] && exit "$status"
+    ((status > 0 && status < 128)) && exit "$status"
+    echo "wine-run.sh: Wine ended without the program's result (status $status), run $run of 3" >&2
+    ((run < 3)) || exit 125
+  done
+fi
 exec wine "$@"
