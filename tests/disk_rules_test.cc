@@ -1,8 +1,8 @@
-// The disk's rules (the durable replace, the two appends, the whole read) against a fault in each
-// call of the file system they make, through the one seam of the disk's watch, on both systems:
-// every call failed in turn leaves the file byte for byte as it was and nothing beside it, and the
-// rule says it failed; only the folder's flush after the rename may fail, with the new file in
-// place. The calls a rule makes are the same on every system, in the same order.
+// The disk's rules (the durable replace, the two appends, the whole read, the lock) against a fault
+// in each call of the file system they make, through the one seam of the disk's watch, on both
+// systems: every call failed in turn leaves the file byte for byte as it was and nothing beside it,
+// and the rule says it failed; only the folder's flush after the rename may fail, with the new file
+// in place. The calls a rule makes are the same on every system, in the same order.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,31 +17,30 @@
 namespace bank::testing {
 namespace {
 
-constexpr const char* kCallNames[] = {"open",   "look",    "read", "write",  "sync",
-                                      "rename", "protect", "cut",  "remove", "list"};
-
 const char* name_of(disk_call call) {
   switch (call) {
     case disk_call::open:
-      return kCallNames[0];
-    case disk_call::look:
-      return kCallNames[1];
+      return "open";
     case disk_call::read:
-      return kCallNames[2];
+      return "read";
     case disk_call::write:
-      return kCallNames[3];
+      return "write";
     case disk_call::sync:
-      return kCallNames[4];
+      return "sync";
     case disk_call::rename:
-      return kCallNames[5];
+      return "rename";
+    case disk_call::look:
+      return "look";
     case disk_call::protect:
-      return kCallNames[6];
+      return "protect";
     case disk_call::cut:
-      return kCallNames[7];
+      return "cut";
     case disk_call::remove:
-      return kCallNames[8];
+      return "remove";
     case disk_call::list:
-      return kCallNames[9];
+      return "list";
+    case disk_call::lock:
+      return "lock";
   }
   return "?";
 }
@@ -209,6 +208,27 @@ TEST(DiskRead, EachFailedCallIsAFileThatCannotBeRead) {
     EXPECT_EQ(read.status.what, io_status::cannot_open);
     EXPECT_EQ(read.status.sys_error, EIO);
     EXPECT_EQ(read.bytes, "");
+  }
+}
+
+// The lock: the lock file opened by the rule of every file, then the wait for its lock; either
+// failed is no lock.
+TEST(DiskLock, EachFailedCallIsNoLock) {
+  const std::vector<std::string> calls = {"open f.lock", "lock f.lock"};
+  {
+    sandbox box;
+    every_call clean;
+    lock_attempt got = open_disk(box.dir(), &clean).d->lock("f.lock", {});
+    EXPECT_TRUE(got.lock && got.lock->held());
+    EXPECT_EQ(clean.seen, calls);
+  }
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(calls[i] + " fails");
+    sandbox box;
+    every_call failing(i);
+    lock_attempt got = open_disk(box.dir(), &failing).d->lock("f.lock", {});
+    EXPECT_FALSE(got.lock);
+    EXPECT_EQ(got.status.what, io_status::cannot_open);
   }
 }
 

@@ -170,7 +170,7 @@ lock_attempt disk::lock(std::string_view name, const std::function<void()>& on_l
   // FIFO or a device in its place.
   opened_file opened = open(name, open_purpose::lock);
   if (!opened.f) return {opened.status, std::nullopt};
-  return wait_for_lock(std::move(*opened.f), on_long_wait, hold);
+  return calls_->lock(std::move(*opened.f), name, on_long_wait, hold);
 }
 
 io_status disk::remove_leftovers(std::initializer_list<std::string_view> prefixes) {

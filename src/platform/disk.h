@@ -24,8 +24,8 @@ namespace bank {
 // of platform/folder_calls.h or a few alike: open (the checked open and the making of a new
 // file), read, write, sync (a file's flush, and the folder's, named "."), rename, look (what a
 // name holds, whether it still holds a file, a file's length), protect (a new file's owner and
-// mode), cut, remove and list (the folder's names).
-enum class disk_call { open, read, write, sync, rename, look, protect, cut, remove, list };
+// mode), cut, remove, list (the folder's names) and lock (the wait for a lock file's lock).
+enum class disk_call { open, read, write, sync, rename, look, protect, cut, remove, list, lock };
 
 // Asked before each such call, with the name of the file it is made on: a test's hand in the
 // disk, which wraps the system's calls (watched_calls.h) so that every rule of the disk meets it.

@@ -7,12 +7,14 @@
 // on both systems. Every name is a file's name inside the folder, never a path.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/file_lock.h"
 
 namespace bank {
 
@@ -101,6 +103,11 @@ class folder_calls {
 
   // The names of the folder's files.
   virtual folder_names names() = 0;
+
+  // Waits for the exclusive lock of the open lock file `name`, as wait_for_lock does.
+  virtual lock_attempt lock(file f, std::string_view name,
+                            const std::function<void()>& on_long_wait,
+                            signals_held_from_begin* hold) = 0;
 };
 
 // The system's calls on the folder at `path` ("." for the working folder as it is now: the

@@ -91,4 +91,13 @@ folder_names watched_calls::names() {
   return calls_->names();
 }
 
+lock_attempt watched_calls::lock(file f, std::string_view name,
+                                 const std::function<void()>& on_long_wait,
+                                 signals_held_from_begin* hold) {
+  if (io_status may = ask(disk_call::lock, name, io_status::cannot_open); !may.ok()) {
+    return {may, std::nullopt};
+  }
+  return calls_->lock(std::move(f), name, on_long_wait, hold);
+}
+
 }  // namespace bank

@@ -32,6 +32,8 @@ class watched_calls final : public folder_calls {
   io_status flush_folder() override;
   io_status remove(std::string_view name) override;
   folder_names names() override;
+  lock_attempt lock(file f, std::string_view name, const std::function<void()>& on_long_wait,
+                    signals_held_from_begin* hold) override;
 
  private:
   // Done when the watch lets the call go on; otherwise the failure it chose, of the kind `k`.

@@ -148,6 +148,10 @@ class system_calls final : public folder_calls {
   io_status flush_folder() override;
   io_status remove(std::string_view name) override;
   folder_names names() override;
+  lock_attempt lock(file f, std::string_view, const std::function<void()>& on_long_wait,
+                    signals_held_from_begin* hold) override {
+    return wait_for_lock(std::move(f), on_long_wait, hold);
+  }
 
  private:
   // The full path of the file `name` in the folder.
