@@ -131,19 +131,22 @@ TEST(Layering, EveryIncludePointsDownTheLayers) {
   EXPECT_GT(files, 30);
 }
 
-// The modules and what each may use, as CMakeLists.txt declares them: the platform and plain text
-// at the bottom, the menus at the top, and no module that reaches one above it.
+// The table as CMakeLists.txt declares it: a module for every folder of src/, the platform and
+// plain text at the bottom, every use a module of the table, and none that reaches itself.
 TEST(Layering, TheTableIsReadFromCMake) {
   const module_table allowed = allowed_by_cmake();
-  EXPECT_EQ(allowed.size(), 10u);
+  for (const auto& entry : fs::directory_iterator(fs::path(BANK_SOURCE_DIR) / "src")) {
+    if (entry.is_directory()) {
+      EXPECT_TRUE(allowed.contains(entry.path().filename().string())) << entry.path();
+    }
+  }
   EXPECT_EQ(allowed.at("platform"), std::set<std::string>{});
   EXPECT_EQ(allowed.at("text"), std::set<std::string>{});
-  EXPECT_EQ(allowed.at("store"), (std::set<std::string>{"platform", "text"}));
-  EXPECT_EQ(allowed.at("menus"),
-            (std::set<std::string>{"commands", "depositor", "admin", "login", "reports", "store",
-                                   "console", "platform", "text"}));
   for (const auto& [module, uses] : allowed) {
     EXPECT_FALSE(uses.contains(module)) << module << " reaches itself";
+    for (const std::string& used : uses) {
+      EXPECT_TRUE(allowed.contains(used)) << module << " uses " << used << ", no module";
+    }
   }
 }
 
