@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/wine-run.sh against a Wine that dies: with a stand-in for wine on the PATH that ends
-# as a dying Wine does (the status 0 or a signal, and no result from the program) or as a program
-# does, each case checks the status the script gives, how often it ran the program, and that a
+# as a dying Wine does (the status 1, 0 or a signal, and no result from the program) or as a
+# program does, each case checks the status the script gives, how often it ran the program, and that a
 # run without the program's result never counts as passed.
 #   wine_run_test.sh WINE-RUN.sh
 set -euo pipefail
@@ -55,6 +55,7 @@ tests="bank_tests.exe --gtest_filter=A.B"
 check "a passing test counts" "$tests" "result:0" 0 1
 check "a failing test counts" "$tests" "result:1" 1 1
 check "a Wine that died with 0 is run again" "$tests" "bare:0 result:0" 0 2
+check "a Wine that could not start is run again" "$tests" "bare:1 result:0" 0 2
 check "a Wine ended by a signal is run again" "$tests" "bare:131 bare:137 result:0" 0 3
 check "a Wine that always dies never passes" "$tests" "bare:0" 125 3
 check "the program's own abort counts" "$tests" "bare:3" 3 1
