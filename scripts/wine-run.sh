@@ -43,12 +43,50 @@ fi
 # ctest does, would wait for them after every test. The server stays 10 s after the last
 # program (Debian's wineserver says -p0, none), so that the next test finds it running.
 # wineserver exits 2 when one runs already.
+# Wine runs with the address space laid out as linked, not at random: its loader is linked at a
+# fixed address and maps the shared user data at another, 0x7ffe0000, where a randomly placed
+# heap lands now and then; Wine then ends at its start with the status 1, printing only
+# "failed to map the shared user data: c0000018" (which WINEDEBUG=-all hides), about once in five
+# thousand starts here.
+wine_() {
+  setarch "$(uname -m)" -R wine "$@"
+}
+
 if wineserver -p10 </dev/null >/dev/null 2>&1 9>&-; then
-  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
+  wine_ cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
 fi
 exec 9>&-
 
 if [[ $# -eq 0 || $1 == --init ]]; then
   exit 0
 fi
-exec wine "$@"
+
+# A GoogleTest program (one given --gtest_ options: a test, or the list of tests) writes what it
+# found to GTEST_OUTPUT's file when it ends, and only then. Wine may die under a program, at its
+# start above all, having printed nothing: with the status 1 where it could not start (as above),
+# with 0 or by a signal where its server went away, so that its status alone would count a test
+# that never ran as passed. A run without the program's result therefore never counts as passed:
+# one that ended so is told on standard error and made again, twice at most, and then fails
+# (125). Ended with another status (2 to 127: a Windows exception, an abort) and no result, the
+# program failed by itself, and that counts. Every other program is run in this script's place,
+# so that its signals and its status are its own.
+gtest=0
+for arg in "$@"; do
+  [[ $arg == --gtest_* ]] && gtest=1
+done
+if ((gtest)); then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  # Wine's drive Z: is the root of the file system.
+  result_path="Z:${scratch//\//\\}\\result.json"
+  for ((run = 1; ; run++)); do
+    rm -f "$scratch/result.json"
+    status=0
+    GTEST_OUTPUT="json:$result_path" wine_ "$@" || status=$?
+    [[ -e $scratch/result.json ]] && exit "$status"
+    ((status > 1 && status < 128)) && exit "$status"
+    echo "wine-run.sh: Wine ended without the program's result (status $status), run $run of 3" >&2
+    ((run < 3)) || exit 125
+  done
+fi
+exec setarch "$(uname -m)" -R wine "$@"

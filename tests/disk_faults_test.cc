@@ -43,7 +43,9 @@ class commit_calls : public disk_watch {
 
   int before(disk_call call, std::string_view name) override {
     if (!armed_ && call == disk_call::open && name == kLockFile) armed_ = true;
-    if (!armed_) return 0;
+    // The calls that make, change or flush a file, and read one; what a commit only looks at or
+    // clears away goes on (the rules' own test fails those: disk_rules_test.cc).
+    if (!armed_ || call > disk_call::rename) return 0;
     static constexpr const char* kNames[] = {"open", "read", "write", "sync", "rename"};
     seen.push_back(std::string(kNames[static_cast<int>(call)]) + " " + std::string(name));
     return fail_ && *fail_ == seen.size() - 1 ? EIO : 0;

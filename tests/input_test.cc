@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,36 @@ struct read_case {
   std::optional<T> value;
   int refusals;
   std::optional<std::string> next_token;
+};
+
+// A case's name, for the test's name and ctest -R: its input, with a run of blanks as "_" and
+// the other signs spelt out ("Minus", "Plus", "Dot"), or "Empty".
+std::string name_of_input(std::string_view input) {
+  std::string name;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const char c = input[i];
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      name += c;
+    } else if (c == ' ' || c == '\n' || c == '\t') {
+      if (name.empty() || name.back() != '_') name += '_';
+    } else {
+      name += c == '-' ? "Minus" : c == '+' ? "Plus" : c == '.' ? "Dot" : "X";
+    }
+  }
+  return name.empty() ? "Empty" : name;
+}
+
+template <typename T>
+void PrintTo(const read_case<T>& c, std::ostream* os) {
+  *os << name_of_input(c.input);
+}
+
+// Names each case of a table by its input.
+struct named_by_input {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    return name_of_input(info.param.input);
+  }
 };
 
 // A console on a string of answers, capturing what it writes (its refusal lines).
@@ -67,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       int_case{"99999999999999999999x 1", 1, 1, std::nullopt},
                       int_case{"abc - +x 2 y", 2, 3, "y"},
                       int_case{"abc", std::nullopt, 1, std::nullopt},
-                      int_case{"", std::nullopt, 0, std::nullopt}));
+                      int_case{"", std::nullopt, 0, std::nullopt}),
+    named_by_input());
 
 using float_case = read_case<float>;
 
@@ -89,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Not numbers, or not finite 32-bit values: dropped whole.
                       float_case{"nan inf -inf 1e39 3", 3.0f, 4, {}},
                       float_case{". e5 8", 8.0f, 2, {}}, float_case{"1e-50", 0.0f, 0, {}},
-                      float_case{"nan", std::nullopt, 1, {}}));
+                      float_case{"nan", std::nullopt, 1, {}}),
+    named_by_input());
 
 // An amount as its count of millionths of a yuan.
 using amount_case = read_case<std::int64_t>;
@@ -121,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                       amount_case{"9223372036854.775807", INT64_MAX, 0, {}},
                       amount_case{"nan inf 1e39 9223372036854.775808 1e13 3", 3'000'000, 5, {}},
                       amount_case{"-9223372036854.775809 -1", -1'000'000, 1, {}},
-                      amount_case{"nan", std::nullopt, 1, {}}));
+                      amount_case{"nan", std::nullopt, 1, {}}),
+    named_by_input());
 
 TEST_F(ReaderTest, LoginTakesNumberAndPasswordOnOneLineOrTwo) {
   for (const char* text : {"1001 123456\n", "1001\n\n123456\n"}) {

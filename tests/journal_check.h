@@ -56,10 +56,8 @@ inline ::testing::AssertionResult journal_agrees_here(const sandbox& box) {
 inline void start_journal(const sandbox& box) {
   std::unique_ptr<disk> files = open_disk(box.dir()).d;
   std::string bytes = box.read_file(kAccountFile).value_or("");
-  io_status failed;
-  std::optional<journal_step> step =
-      journal_step::begin(*files, bytes, {}, temp_naming::unique, failed);
-  bool written = step && step->write_ahead(file_digest(bytes)).ok();
+  journal_step_begun begun = journal_step::begin(*files, bytes, {}, temp_naming::unique);
+  bool written = begun.step && begun.step->write_ahead(file_digest(bytes)).ok();
   ASSERT_TRUE(written) << "the journal could not be started";
 }
 

@@ -21,6 +21,10 @@ struct login_case {
   bool no_file = false;
 };
 
+void PrintTo(const login_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Login : public StoreTest, public ::testing::WithParamInterface<login_case> {};
 
 TEST_P(Login, TakesTheAnswerLoadsWhereAskedAndSaysItsOwnFailure) {

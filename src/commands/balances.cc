@@ -1,7 +1,6 @@
 // `bank balances [--at DATE] [--csv]`: every account's balance and their total, as the account
 // file holds them now (held against the journal, as the check does) or as the journal yields
 // them at the end of a local day.
-#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -74,7 +73,7 @@ int print_balances(store& accounts, const report_request& request, output_stream
   if (at) return 0;
 
   // A folder without a journal has nothing to differ from.
-  if (!moment.journal.f && moment.journal.status.sys_error == ENOENT) return 0;
+  if (!moment.journal.f && moment.journal.status.not_there()) return 0;
   std::optional<journal_replay> journal;
   if (moment.journal.f) journal = replayed_journal(moment, std::nullopt, zone);
   if (!journal) {

@@ -1,6 +1,5 @@
 // `bank day [DATE] [--csv]`: one local day's movements across all accounts, read from the
 // folder's journal, whose chain is verified on the way.
-#include <cerrno>
 #include <string>
 
 #include "commands/commands.h"
@@ -14,7 +13,7 @@ namespace bank {
 int print_day(store& accounts, const report_request& request, output_stream& out,
               output_stream& err) {
   journal_moment moment = accounts.read_journal_moment(waiting_line(err));
-  if (!moment.journal.f && moment.journal.status.sys_error != ENOENT) {
+  if (!moment.journal.f && !moment.journal.status.not_there()) {
     err.text("交易日志无法读取。\n");
     return 2;
   }

@@ -2,7 +2,6 @@
 #include "commands/journal_movements.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -163,7 +162,7 @@ bool of_another_record(std::string_view line, std::string_view number) {
 
 bool journal_movements::each(const movement_filter& filter,
                              const std::function<void(const movement&)>& take) {
-  if (!moment_.journal.f) return moment_.journal.status.sys_error == ENOENT;
+  if (!moment_.journal.f) return moment_.journal.status.not_there();
   journal_lines lines(*moment_.files, *moment_.journal.f, moment_.complete, kHeldLine);
   held_movement last;
   time_reader times;

@@ -1,7 +1,6 @@
 // `bank statement NUMBER [--from DATE] [--to DATE] [--csv]`: one account's movements over a
 // period, read from the folder's journal, whose chain is verified beside the reading: where it
 // breaks, the statement is still shown, then the entry is named.
-#include <cerrno>
 #include <string>
 
 #include "commands/commands.h"
@@ -17,7 +16,7 @@ namespace bank {
 int print_statement(store& accounts, const report_request& request, output_stream& out,
                     output_stream& err) {
   journal_moment moment = accounts.read_journal_moment(waiting_line(err));
-  if (!moment.journal.f && moment.journal.status.sys_error != ENOENT) {
+  if (!moment.journal.f && !moment.journal.status.not_there()) {
     err.text("交易日志无法读取。\n");
     return 2;
   }

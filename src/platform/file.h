@@ -2,6 +2,7 @@
 // the program keeps is opened by. The calls themselves are a disk's (platform/disk.h).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -9,7 +10,10 @@
 
 namespace bank {
 
-// What a file operation came to: done, or which way it failed and the system's error number.
+// What a call of the disk came to: done, or which way it failed and why. Every call of the disk
+// answers with one, so that no caller needs the system's error numbers to tell what happened;
+// the number is kept for a test or a person to read. On Windows it is the POSIX number that
+// stands for the system's error.
 struct io_status {
   enum kind {
     done,
@@ -20,6 +24,9 @@ struct io_status {
   int sys_error = 0;
 
   bool ok() const { return what == done; }
+  // True when nothing has the file's name (or the folder is gone): the one failure that a
+  // caller may take for a file not made yet. A link that leads nowhere is there.
+  bool not_there() const { return what == cannot_open && sys_error == ENOENT; }
   static io_status failed(kind k, int error) { return {k, error}; }
 };
 
@@ -63,6 +70,18 @@ enum class open_purpose {
   existing_log,  // reading and appending a log that exists, of any size; never made
 };
 
+// Bytes read at an offset: how many (0 at the end of the file), or why none could be.
+struct read_count {
+  io_status status;
+  std::size_t count = 0;
+};
+
+// The length of an open file, or why it cannot be told.
+struct file_size {
+  io_status status;
+  long long size = 0;
+};
+
 // An open regular file, or why there is none.
 struct opened_file {
   io_status status;       // cannot_open, with the system's error number, when there is no file
@@ -75,8 +94,8 @@ bool only_this_user_may_write(const file& f);
 
 // Takes every permission but the owner's reading and writing off the open file (mode 0600), so
 // that a file whose old mode let others read it no longer does; true on Windows, whose files take
-// their permissions from the folder. False when it could not.
-bool make_owner_only(const file& f);
+// their permissions from the folder. Its status says why it could not.
+io_status make_owner_only(const file& f);
 
 // True when the open file belongs to the user running the program, or the program runs with the
 // right to change any user's files (root): only then may it change the file, by a rewrite or by

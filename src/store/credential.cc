@@ -15,7 +15,7 @@ credential credential_file::load() const {
   opened_file opened = disk_.open(kAdminFile, open_purpose::read);
   if (!opened.f) {
     // Only a name that holds nothing at all is a missing file; a link that leads nowhere is not.
-    bool missing = opened.status.sys_error == ENOENT;
+    bool missing = opened.status.not_there();
     return {missing ? credential::missing : credential::unreadable, {}};
   }
   if (!only_this_user_may_write(*opened.f)) return {credential::untrusted, {}};

@@ -65,18 +65,18 @@ std::optional<std::string_view> journal_lines::pass_over() {
     if (read_ >= end_) return std::nullopt;  // a torn last line: never given
     const std::size_t want =
         static_cast<std::size_t>(std::min<long long>(end_ - read_, buffer_.size()));
-    long long got = files_.read_at(f_, kJournalFile, read_, buffer_.data(), want);
-    if (got <= 0) {
-      failed_ = got < 0;
+    read_count got = files_.read_at(f_, kJournalFile, read_, buffer_.data(), want);
+    if (!got.status.ok() || got.count == 0) {
+      failure_ = got.status;
       return std::nullopt;
     }
-    read_ += got;
-    std::string_view piece(buffer_.data(), static_cast<std::size_t>(got));
+    read_ += static_cast<long long>(got.count);
+    std::string_view piece(buffer_.data(), got.count);
     const std::size_t lf = piece.find('\n');
     if (lf != std::string_view::npos) {
       take(piece.substr(0, lf));
       begin_ = lf + 1;
-      used_ = static_cast<std::size_t>(got);
+      used_ = got.count;
       break;
     }
     take(piece);
@@ -105,13 +105,13 @@ bool journal_lines::fill() {
   if (buffer_.size() < used_ + kChunk) buffer_.resize(std::max(used_ + kChunk, buffer_.size() * 2));
   const std::size_t want =
       static_cast<std::size_t>(std::min<long long>(end_ - read_, buffer_.size() - used_));
-  long long got = files_.read_at(f_, kJournalFile, read_, buffer_.data() + used_, want);
-  if (got <= 0) {
-    failed_ = got < 0;
+  read_count got = files_.read_at(f_, kJournalFile, read_, buffer_.data() + used_, want);
+  if (!got.status.ok() || got.count == 0) {
+    failure_ = got.status;
     return false;
   }
-  read_ += got;
-  used_ += static_cast<std::size_t>(got);
+  read_ += static_cast<long long>(got.count);
+  used_ += got.count;
   return true;
 }
 
@@ -178,9 +178,19 @@ std::optional<std::vector<long long>> broken_links_beside(disk& files, const fil
 
 namespace {
 
-// Where the last LF before `before` is, searched back no further than `floor`: its offset, -1
-// when there is none, -2 when the file cannot be read.
-long long last_lf(disk& files, const file& f, long long before, long long floor) {
+// A journal that ends before what was found of it: another program cut it meanwhile.
+io_status cut_meanwhile() {
+  return io_status::failed(io_status::cannot_open, EIO);
+}
+
+// Where the last LF before a place is: its offset, -1 when there is none.
+struct lf_found {
+  io_status status;
+  long long at = -1;
+};
+
+// The last LF before `before`, searched back no further than `floor`.
+lf_found last_lf(disk& files, const file& f, long long before, long long floor) {
   std::string chunk;
   // A line is mostly a few hundred bytes: the first read is small, and the next ones grow.
   long long step = 4096;
@@ -190,37 +200,33 @@ long long last_lf(disk& files, const file& f, long long before, long long floor)
     chunk.resize(static_cast<std::size_t>(before - from));
     std::size_t got = 0;
     while (got < chunk.size()) {
-      long long n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
-                                  chunk.data() + got, chunk.size() - got);
-      if (n <= 0) {
-        if (n == 0) errno = EIO;  // the journal was cut meanwhile
-        return -2;
-      }
-      got += static_cast<std::size_t>(n);
+      read_count n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
+                                   chunk.data() + got, chunk.size() - got);
+      if (!n.status.ok()) return {n.status};
+      if (n.count == 0) return {cut_meanwhile()};
+      got += n.count;
     }
     for (std::size_t i = chunk.size(); i > 0; --i) {
-      if (chunk[i - 1] == '\n') return from + static_cast<long long>(i - 1);
+      if (chunk[i - 1] == '\n') return {io_status{}, from + static_cast<long long>(i - 1)};
     }
     before = from;
   }
-  return -1;
+  return {};
 }
 
 }  // namespace
 
-std::optional<std::string> journal_bytes(disk& files, const file& f, long long from, long long to) {
+file_content journal_bytes(disk& files, const file& f, long long from, long long to) {
   std::string bytes(static_cast<std::size_t>(to - from), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
-    long long n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
-                                bytes.data() + got, bytes.size() - got);
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return std::nullopt;
-    }
-    got += static_cast<std::size_t>(n);
+    read_count n = files.read_at(f, kJournalFile, from + static_cast<long long>(got),
+                                 bytes.data() + got, bytes.size() - got);
+    if (!n.status.ok()) return {n.status, {}};
+    if (n.count == 0) return {cut_meanwhile(), {}};
+    got += n.count;
   }
-  return bytes;
+  return {io_status{}, std::move(bytes)};
 }
 
 namespace {
@@ -241,76 +247,82 @@ bool ends_unwritten(std::string_view tail) {
 
 // What the entry after the line [start, end) chains to, the line read in pieces: the chain it
 // ends with, else its digest.
-std::optional<digest> chain_after_range(disk& files, const file& f, long long start,
-                                        long long end) {
-  std::optional<std::string> tail =
+// The digest the entry after the line [start, end) chains to, read in pieces, or why it cannot
+// be read.
+struct chain_found {
+  io_status status;
+  digest chain;
+};
+
+chain_found chain_after_range(disk& files, const file& f, long long start, long long end) {
+  file_content tail =
       journal_bytes(files, f, std::max(start, end - static_cast<long long>(kDigestText) - 2), end);
-  if (!tail) return std::nullopt;
-  if (std::optional<chain_link> link = link_of(without_cr(*tail))) return link->chain;
-  if (!tail->empty() && tail->back() == '\r') --end;
-  digest_stream whole;
-  std::string piece;
-  for (long long at = start; at < end; at += static_cast<long long>(kChunk)) {
-    std::optional<std::string> bytes =
-        journal_bytes(files, f, at, std::min(end, at + static_cast<long long>(kChunk)));
-    if (!bytes) return std::nullopt;
-    whole.add(*bytes);
+  if (!tail.status.ok()) return {tail.status, {}};
+  if (std::optional<chain_link> link = link_of(without_cr(tail.bytes))) {
+    return {io_status{}, link->chain};
   }
-  return whole.done();
+  if (!tail.bytes.empty() && tail.bytes.back() == '\r') --end;
+  digest_stream whole;
+  for (long long at = start; at < end; at += static_cast<long long>(kChunk)) {
+    file_content bytes =
+        journal_bytes(files, f, at, std::min(end, at + static_cast<long long>(kChunk)));
+    if (!bytes.status.ok()) return {bytes.status, {}};
+    whole.add(bytes.bytes);
+  }
+  return {io_status{}, whole.done()};
 }
 
 }  // namespace
 
-std::optional<journal_end> find_journal_end(disk& files, const file& f) {
-  std::optional<long long> size = files.size_of(f);
-  if (!size) return std::nullopt;
+journal_end_found find_journal_end(disk& files, const file& f) {
+  file_size size = files.size_of(f, kJournalFile);
+  if (!size.status.ok()) return {size.status, std::nullopt};
   journal_end end;
-  end.size = *size;
+  end.size = size.size;
   // Lines are read from the last back, until one is a commit's last entry; what follows it
   // is a commit cut short, which no reader takes, and no longer than any commit writes.
-  const long long floor = std::max(0LL, *size - kLongestTail);
-  long long line_end = last_lf(files, f, *size, floor);
-  while (line_end >= 0) {
-    const long long before = last_lf(files, f, line_end, floor);
-    if (before == -2) return std::nullopt;
-    if (before == -1 && floor > 0) break;  // the line begins further back than that
-    const long long start = before + 1;
-    if (line_end - start > kHeldLine) {
+  const long long floor = std::max(0LL, size.size - kLongestTail);
+  lf_found line_end = last_lf(files, f, size.size, floor);
+  while (line_end.status.ok() && line_end.at >= 0) {
+    const lf_found before = last_lf(files, f, line_end.at, floor);
+    if (!before.status.ok()) return {before.status, std::nullopt};
+    if (before.at == -1 && floor > 0) break;  // the line begins further back than that
+    const long long start = before.at + 1;
+    if (line_end.at - start > kHeldLine) {
       // Too long to hold: the kept rest of a commit cut short (no WRITTEN digest), or a damaged
       // line, which no commit's step cut short can be. Only its last fields are read.
-      std::optional<std::string> tail =
-          journal_bytes(files, f, std::max(start, line_end - 128), line_end);
-      if (!tail) return std::nullopt;
-      if (!ends_unwritten(without_cr(*tail))) {
-        std::optional<digest> chain = chain_after_range(files, f, start, line_end);
-        if (!chain) return std::nullopt;
-        end.complete = line_end + 1;
-        end.chain = *chain;
-        return end;
+      file_content tail = journal_bytes(files, f, std::max(start, line_end.at - 128), line_end.at);
+      if (!tail.status.ok()) return {tail.status, std::nullopt};
+      if (!ends_unwritten(without_cr(tail.bytes))) {
+        chain_found chain = chain_after_range(files, f, start, line_end.at);
+        if (!chain.status.ok()) return {chain.status, std::nullopt};
+        end.complete = line_end.at + 1;
+        end.chain = chain.chain;
+        return {io_status{}, std::move(end)};
       }
-      if (start == 0) return end;
+      if (start == 0) return {io_status{}, std::move(end)};
       line_end = before;
       continue;
     }
-    std::optional<std::string> line = journal_bytes(files, f, start, line_end);
-    if (!line) return std::nullopt;
-    std::string_view text = without_cr(*line);
+    file_content line = journal_bytes(files, f, start, line_end.at);
+    if (!line.status.ok()) return {line.status, std::nullopt};
+    std::string_view text = without_cr(line.bytes);
     std::optional<journal_entry> entry = parse_entry(text);
     // A commit's last entry, or a damaged line, which no commit's step cut short can be.
     if (!entry || entry->written_file) {
-      end.complete = line_end + 1;
+      end.complete = line_end.at + 1;
       end.last_line = text;
       end.chain = bank::chain_after(end.last_line);
       if (entry) end.last = parse_entry(end.last_line);
-      return end;
+      return {io_status{}, std::move(end)};
     }
-    if (start == 0) return end;  // no commit's last entry at all: nothing is complete
+    if (start == 0) return {io_status{}, std::move(end)};  // no commit's last entry: none complete
     line_end = before;
   }
-  if (line_end == -2) return std::nullopt;
-  if (floor == 0) return end;  // no line end at all, or no complete commit: nothing is complete
-  errno = EFBIG;
-  return std::nullopt;
+  if (!line_end.status.ok()) return {line_end.status, std::nullopt};
+  // No line end at all, or no complete commit: nothing is complete.
+  if (floor == 0) return {io_status{}, std::move(end)};
+  return {io_status::failed(io_status::cannot_open, EFBIG), std::nullopt};
 }
 
 }  // namespace bank

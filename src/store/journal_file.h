@@ -49,7 +49,9 @@ class journal_lines {
   // The next line without its line end; nothing at the end, or when the file cannot be read
   // (failed() tells).
   std::optional<std::string_view> next();
-  bool failed() const { return failed_; }
+  bool failed() const { return !failure_.ok(); }
+  // Why the lines ended early, when they did.
+  const io_status& failure() const { return failure_; }
   // The digest the entry after `line`, the last one given, chains to (the free chain_after,
   // or that of the line passed over).
   digest chain_after(std::string_view line) const;
@@ -65,7 +67,7 @@ class journal_lines {
   std::string buffer_;
   std::size_t begin_ = 0;  // where the next line begins in the buffer
   std::size_t used_ = 0;   // the buffer's bytes that hold the file's
-  bool failed_ = false;
+  io_status failure_;
   bool passed_over_ = false;  // the last line given was too long to hold
   digest passed_chain_;       // what the entry after it chains to
 };
@@ -106,10 +108,14 @@ struct journal_end {
 
 // Reads the end of the open journal; nothing when it cannot be read, or when more than
 // kLongestTail bytes come after its last complete commit.
-std::optional<journal_end> find_journal_end(disk& files, const file& f);
+struct journal_end_found {
+  io_status status;
+  std::optional<journal_end> end;  // when status is ok
+};
+journal_end_found find_journal_end(disk& files, const file& f);
 
-// The bytes of [from, to) of the open journal; nothing when they cannot be read.
-std::optional<std::string> journal_bytes(disk& files, const file& f, long long from, long long to);
+// The bytes of [from, to) of the open journal, or why they cannot be read.
+file_content journal_bytes(disk& files, const file& f, long long from, long long to);
 
 // A line without the CR of a CR LF line end.
 std::string_view without_cr(std::string_view line);

@@ -1,8 +1,6 @@
 // One consistent moment of the account file and the journal.
 #include "store/journal_moment.h"
 
-#include <cerrno>
-
 #include "store/file_names.h"
 #include "store/journal_file.h"
 
@@ -14,8 +12,8 @@ journal_moment read_journal_moment(disk& files, const std::function<void()>& on_
   // the commands that only read make no lock file where no commit has made one.
   std::optional<lock_attempt> lock;
   // Nor does one that would write, where there is no journal to write from.
-  if (hold_lock && open_journal_for_reading(files).status.sys_error == ENOENT) hold_lock = false;
-  if (hold_lock || files.open(kLockFile, open_purpose::read).status.sys_error != ENOENT) {
+  if (hold_lock && open_journal_for_reading(files).status.not_there()) hold_lock = false;
+  if (hold_lock || !files.open(kLockFile, open_purpose::read).status.not_there()) {
     lock = files.lock(kLockFile, on_long_wait);
   }
   journal_moment moment;
@@ -24,11 +22,12 @@ journal_moment read_journal_moment(disk& files, const std::function<void()>& on_
   if (moment.account.status.ok()) moment.account_digest = file_digest(moment.account.bytes);
   moment.journal = open_journal_for_reading(files);
   if (moment.journal.f) {
-    std::optional<journal_end> end = find_journal_end(files, *moment.journal.f);
-    if (end) {
-      moment.complete = end->complete;
+    journal_end_found found = find_journal_end(files, *moment.journal.f);
+    if (found.end) {
+      moment.complete = found.end->complete;
     } else {
-      moment.journal = {io_status::failed(io_status::cannot_open, errno), std::nullopt};
+      moment.journal = {io_status::failed(io_status::cannot_open, found.status.sys_error),
+                        std::nullopt};
     }
   }
   if (hold_lock) moment.lock = std::move(lock);

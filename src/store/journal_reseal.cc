@@ -34,7 +34,7 @@ resealed reseal_journal(journal_moment& moment) {
         return {io_status::failed(io_status::cannot_open, EINVAL), 0};
       verifiers.emplace(std::bit_cast<std::uint32_t>(*clear->clear_value()), *clear);
     }
-    if (lines.failed()) return {io_status::failed(io_status::cannot_open, errno), 0};
+    if (lines.failed()) return {lines.failure(), 0};
   }
   std::vector<password*> to_seal;
   for (auto& [bits, pass] : verifiers) to_seal.push_back(&pass);
@@ -58,7 +58,7 @@ resealed reseal_journal(journal_moment& moment) {
     rewritten += text_line_end();
     chain = e->chain;
   }
-  if (lines.failed()) return {io_status::failed(io_status::cannot_open, errno), 0};
+  if (lines.failed()) return {lines.failure(), 0};
   // The journal read is let go before the new one takes its name (Windows renames no file over
   // one held open without leave).
   moment.journal.f.reset();

@@ -23,9 +23,21 @@ struct replayed {
   std::int64_t counted = 0;
 };
 
-std::optional<replayed> replay_journal(disk& files, const file& f, long long end,
-                                       const digest& file_now, const account_table& file,
-                                       std::size_t file_size) {
+// A journal replayed, or why it could not be read.
+struct replayed_found {
+  io_status status;
+  std::optional<replayed> found;
+  explicit operator bool() const { return found.has_value(); }
+  replayed* operator->() { return &*found; }
+};
+
+// The status of a journal that could not be read, as a journal that cannot be opened.
+io_status as_unreadable(const io_status& s) {
+  return s.ok() ? s : io_status::failed(io_status::cannot_open, s.sys_error);
+}
+
+replayed_found replay_journal(disk& files, const file& f, long long end, const digest& file_now,
+                              const account_table& file, std::size_t file_size) {
   replayed r;
   journal_lines lines(files, f, end, held_line_for(static_cast<long long>(file_size)));
   while (std::optional<std::string_view> line = lines.next()) {
@@ -38,9 +50,9 @@ std::optional<replayed> replay_journal(disk& files, const file& f, long long end
     r.counted = e->sequence;
     r.replay.add(*e);
   }
-  if (lines.failed()) return std::nullopt;
+  if (lines.failed()) return {lines.failure(), std::nullopt};
   r.replay.finish(file_now, &file);
-  return r;
+  return {io_status{}, std::move(r)};
 }
 
 // The pieces a journal's first entries are written in when they are more than the account file's
@@ -49,29 +61,23 @@ constexpr std::size_t kFirstEntriesPiece = 8u << 20;
 
 }  // namespace
 
-std::optional<journal_step> journal_step::open(disk& files, temp_naming naming, io_status& failed) {
+journal_step_begun journal_step::open(disk& files, temp_naming naming) {
   // The journal is made with its first entry, so that a change that fails before leaves none.
   opened_file opened = open_existing_journal(files);
-  if (!opened.f && opened.status.sys_error != ENOENT) {
-    failed = opened.status;
-    return std::nullopt;
-  }
+  if (!opened.f && !opened.status.not_there()) return {opened.status, std::nullopt};
   // Another user's journal is not added to, as another user's account file is not replaced.
   if (opened.f && !may_change_as_its_owner(*opened.f)) {
-    failed = io_status::failed(io_status::cannot_open, EPERM);
-    return std::nullopt;
+    return {io_status::failed(io_status::cannot_open, EPERM), std::nullopt};
   }
   journal_step step(files);
   step.naming_ = naming;
-  std::optional<journal_end> end = journal_end{};
+  journal_end_found found{io_status{}, journal_end{}};
   if (opened.f) {
     step.journal_ = std::move(opened.f);
-    end = find_journal_end(files, *step.journal_);
+    found = find_journal_end(files, *step.journal_);
   }
-  if (!end) {
-    failed = io_status::failed(io_status::cannot_open, errno);
-    return std::nullopt;
-  }
+  if (!found.end) return {as_unreadable(found.status), std::nullopt};
+  std::optional<journal_end>& end = found.end;
   step.complete_ = end->complete;
   step.size_ = end->size;
   step.cut_needed_ = end->complete < end->size;
@@ -84,16 +90,15 @@ std::optional<journal_step> journal_step::open(disk& files, temp_naming naming, 
       step.next_ = step.full_ ? kLastSequence : last->sequence + 1;
     }
   }
-  return step;
+  return {io_status{}, std::move(step)};
 }
 
-std::optional<journal_step> journal_step::begin(disk& files, std::string_view found_bytes,
-                                                const std::optional<digest>& found,
-                                                temp_naming naming, io_status& failed,
-                                                const account_table* sealed) {
-  std::optional<journal_step> opened = open(files, naming, failed);
-  if (!opened) return std::nullopt;
-  journal_step& step = *opened;
+journal_step_begun journal_step::begin(disk& files, std::string_view found_bytes,
+                                       const std::optional<digest>& found, temp_naming naming,
+                                       const account_table* sealed) {
+  journal_step_begun opened = open(files, naming);
+  if (!opened.step) return opened;
+  journal_step& step = *opened.step;
   step.found_ = found ? *found : file_digest(found_bytes);
   const std::optional<journal_entry> last =
       step.last_line_ ? parse_entry(*step.last_line_) : std::nullopt;
@@ -108,13 +113,10 @@ std::optional<journal_step> journal_step::begin(disk& files, std::string_view fo
   // file the journal yields, record by record, once its last change in doubt is decided by it.
   account_table now;
   load_accounts_from(found_bytes, now);
-  std::optional<replayed> r = step.journal_ ? replay_journal(files, *step.journal_, step.complete_,
-                                                             step.found_, now, found_bytes.size())
-                                            : replayed{};
-  if (!r) {
-    failed = io_status::failed(io_status::cannot_open, errno);
-    return std::nullopt;
-  }
+  replayed_found r = step.journal_ ? replay_journal(files, *step.journal_, step.complete_,
+                                                     step.found_, now, found_bytes.size())
+                                    : replayed_found{io_status{}, replayed{}};
+  if (!r) return {as_unreadable(r.status), std::nullopt};
   if (!last && step.journal_) {
     step.full_ = r->counted == kLastSequence;
     step.next_ = step.full_ ? kLastSequence : r->counted + 1;
@@ -142,10 +144,7 @@ std::optional<journal_step> journal_step::begin(disk& files, std::string_view fo
     }
     to_seal.push_back(&p);
   }
-  if (!seal_all(to_seal)) {
-    failed = io_status::failed(io_status::write_failed, ENOMEM);
-    return std::nullopt;
-  }
+  if (!seal_all(to_seal)) return {io_status::failed(io_status::write_failed, ENOMEM), std::nullopt};
   for (std::size_t i = 0; i < found_differences.size(); ++i) {
     const record_difference& d = found_differences[i];
     step.add_record(d.kind, d.position, *d.record, d.amount, password_token(verifiers[i]));
@@ -238,10 +237,10 @@ std::string journal_step::format_pending(const std::optional<digest>& written) {
 }
 
 bool journal_step::close_off_torn_line(std::string& before) {
-  std::optional<std::string> tail = journal_bytes(*files_, *journal_, complete_, size_);
-  if (!tail || tail->find('\n') != std::string::npos) return false;
+  file_content tail = journal_bytes(*files_, *journal_, complete_, size_);
+  if (!tail.status.ok() || tail.bytes.find('\n') != std::string::npos) return false;
   // A whole entry that lacks only its line end would be taken as written: it is not closed off.
-  const std::string_view torn = without_cr(*tail);
+  const std::string_view torn = without_cr(tail.bytes);
   if (parse_entry(torn) || !room_for(entries_.size() + 2)) return false;
   before = text_line_end();
   // The torn line counts one sequence number, as the check counts a line that is no entry.
@@ -280,11 +279,12 @@ io_status journal_step::write_ahead(const digest& written) {
   };
   std::string before;
   if (journal_ && cut_needed_) {
-    if (files_->cut(*journal_, kJournalFile, complete_)) {
+    const io_status cut = files_->cut(*journal_, kJournalFile, complete_);
+    if (cut.ok()) {
       cut_needed_ = false;
     } else if (!close_off_torn_line(before)) {
       // A journal that may only be appended to, with more at its end than a torn line.
-      io_status failed = io_status::failed(io_status::write_failed, errno);
+      io_status failed = io_status::failed(io_status::write_failed, cut.sys_error);
       restore();
       return failed;
     }

@@ -18,22 +18,23 @@
 
 namespace bank {
 
+struct journal_step_begun;
+
 class journal_step {
  public:
   // Opens the journal and reads its end, as every writer of entries does first; a journal made
-  // anew (none is there yet) is named while it is written by `naming`. Nothing, with `failed`
+  // anew (none is there yet) is named while it is written by `naming`. No step, and the status
   // saying why, when the journal cannot be opened or read.
-  static std::optional<journal_step> open(disk& files, temp_naming naming, io_status& failed);
+  static journal_step_begun open(disk& files, temp_naming naming);
 
   // Opens the journal as open does and prepares what it lacks of the account file as the commit
   // read it: `found_bytes` (empty when it is missing), and `found` their digest when it is known.
   // The entries of records hold verifiers only: those of `sealed` (the records of `found_bytes`
   // with the verifiers the commit's save writes for their clear passwords) where it has them,
   // else made here.
-  static std::optional<journal_step> begin(disk& files, std::string_view found_bytes,
-                                           const std::optional<digest>& found, temp_naming naming,
-                                           io_status& failed,
-                                           const account_table* sealed = nullptr);
+  static journal_step_begun begin(disk& files, std::string_view found_bytes,
+                                  const std::optional<digest>& found, temp_naming naming,
+                                  const account_table* sealed = nullptr);
 
   // The verifier that a save is to write for the clear password of the record at `position` of
   // the file as found.
@@ -113,6 +114,12 @@ class journal_step {
   std::string time_;
   std::vector<pending> entries_;
   std::int64_t change_sequence_ = 0;
+};
+
+// A step begun, or why none could be.
+struct journal_step_begun {
+  io_status status;
+  std::optional<journal_step> step;  // when status is ok
 };
 
 }  // namespace bank

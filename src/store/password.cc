@@ -19,7 +19,7 @@
 namespace bank {
 namespace {
 
-constexpr std::string_view kPrefix = "$argon2id$";
+constexpr std::string_view kPrefix = kVerifierPrefix;
 
 // kDummyVerifier (store/argon2id.h) was made over 32 random bytes: no canonical form below can
 // match it. burn_verify spends one test on it, and a password that is not a number is sealed with
@@ -46,44 +46,6 @@ std::optional<canonical_text> canonical_form(float value) {
   std::snprintf(form.bytes, sizeof form.bytes, "f32:%08x",
                 static_cast<unsigned>(std::bit_cast<std::uint32_t>(value)));
   return form;
-}
-
-// The most a stored verifier may ask of a test: a file made elsewhere could otherwise ask for
-// gigabytes of memory or hours of passes at every login that reaches its record.
-constexpr unsigned long long kMostMemoryKib = 256 * 1024;
-constexpr unsigned long long kMostPasses = 16;
-
-// The value of the parameter `name` ("m=", "t=") of the verifier's parameter field, which
-// follows the version field; nothing when the field has no such number.
-std::optional<unsigned long long> parameter(std::string_view verifier, std::string_view name) {
-  std::size_t field = verifier.find('$', kPrefix.size());  // the end of "v=19"
-  if (field == std::string_view::npos) return std::nullopt;
-  std::string_view params = verifier.substr(field + 1);
-  params = params.substr(0, params.find('$'));
-  for (std::size_t at = 0; at <= params.size();) {
-    std::size_t end = std::min(params.find(',', at), params.size());
-    std::string_view item = params.substr(at, end - at);
-    if (item.starts_with(name)) {
-      std::string_view digits = item.substr(name.size());
-      if (digits.empty() || digits.size() > 19) return std::nullopt;
-      unsigned long long value = 0;
-      for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<unsigned long long>(c - '0');
-      }
-      return value;
-    }
-    at = end + 1;
-  }
-  return std::nullopt;
-}
-
-// True when testing a value against the verifier costs no more than the bounds allow. One that
-// asks for more, or does not say, is never tested.
-bool within_bounds(std::string_view verifier) {
-  std::optional<unsigned long long> memory = parameter(verifier, "m=");
-  std::optional<unsigned long long> passes = parameter(verifier, "t=");
-  return memory && passes && *memory <= kMostMemoryKib && *passes <= kMostPasses;
 }
 
 bool value_verifies(const char* verifier, float typed) {
@@ -159,10 +121,6 @@ void burn_verify(float typed) {
 
 bool is_verifier(std::string_view token) {
   return std::none_of(token.begin(), token.end(), is_blank) && has_verifier_form(token);
-}
-
-bool verifier_within_bounds(std::string_view verifier) {
-  return within_bounds(verifier);
 }
 
 }  // namespace bank

@@ -5,10 +5,9 @@
 #include <optional>
 #include <string_view>
 
-namespace bank {
+#include "store/argon2id.h"
 
-// The longest verifier token: libsodium's Argon2id text form less its ending zero byte.
-inline constexpr std::size_t kVerifierMax = 127;
+namespace bank {
 
 class password {
  public:
@@ -55,9 +54,5 @@ void burn_verify(float typed);
 
 // True when `token` has the form of a verifier this program writes.
 bool is_verifier(std::string_view token);
-
-// True when a verifier asks for no more than 256 MiB of memory and 16 passes. One that asks for
-// more (a file made elsewhere) is never tested: it matches nothing, at the usual cost.
-bool verifier_within_bounds(std::string_view verifier);
 
 }  // namespace bank

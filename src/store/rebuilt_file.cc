@@ -12,7 +12,7 @@ namespace bank {
 io_status may_rebuild(journal_moment& moment) {
   if (moment.lock && !moment.lock->lock) return moment.lock->status;
   if (!moment.account.status.ok()) {
-    return moment.account.status.sys_error == ENOENT ? io_status{} : moment.account.status;
+    return moment.account.status.not_there() ? io_status{} : moment.account.status;
   }
   opened_file opened = moment.files->open(kAccountFile, open_purpose::read);
   if (!opened.f) return opened.status;
@@ -28,9 +28,9 @@ io_status write_rebuilt_file(journal_moment& moment, std::string_view bytes, boo
       moment.lock && moment.lock->lock ? naming_under(*moment.lock->lock) : temp_naming::unique;
   // The journal's end is read before anything is written, so that one that cannot be read
   // leaves the file as it was.
-  io_status failed;
-  std::optional<journal_step> journal = journal_step::open(files, naming, failed);
-  if (!journal) return failed;
+  journal_step_begun begun = journal_step::open(files, naming);
+  if (!begun.step) return begun.status;
+  std::optional<journal_step>& journal = begun.step;
   const bool existed = moment.account.status.ok();
   if (keep_replaced && existed) {
     // Made anew, so that it is 0600 whatever an older one's mode was.
@@ -43,7 +43,7 @@ io_status write_rebuilt_file(journal_moment& moment, std::string_view bytes, boo
     // A replace keeps the old file's mode: it is made the owner's alone first.
     opened_file opened = files.open(kAccountFile, open_purpose::read);
     if (!opened.f) return opened.status;
-    if (!make_owner_only(*opened.f)) return io_status::failed(io_status::cannot_open, errno);
+    if (io_status made = make_owner_only(*opened.f); !made.ok()) return made;
   }
   if (io_status io = files.replace(kAccountFile, bytes, naming); !io.ok()) return io;
   journal->set_found(moment.account_digest ? *moment.account_digest : file_digest({}));

@@ -208,7 +208,7 @@ commit_result store::commit(const logged_in& who, const account_change& change,
 io_status store::read_account_file() {
   file_content content = disk_->read(kAccountFile);
   // A file that is gone holds no account; one that cannot be read cannot be rewritten whole.
-  if (!content.status.ok() && content.status.sys_error != ENOENT) return content.status;
+  if (!content.status.ok() && !content.status.not_there()) return content.status;
   if (!known_.known || content.bytes != known_.text.bytes) take_bytes(std::move(content.bytes));
   return {};
 }
@@ -220,19 +220,18 @@ commit_result store::write_change(int position, const account& after, const acco
   const account before = now[position];
   // The journal, read before anything changes, and what it lacks of the file as found; its
   // entries of records hold the verifiers made ahead for their clear passwords.
-  io_status journal_failed;
-  std::optional<journal_step> journal;
+  journal_step_begun begun;
   if (made.empty()) {
-    journal =
-        journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming, journal_failed);
+    begun = journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming);
   } else {
     account_table sealed_found;
     for (const account& record : now.records()) sealed_found.push_back(record);
     use_sealed_ahead(sealed_found, made);
-    journal = journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming,
-                                  journal_failed, &sealed_found);
+    begun = journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming,
+                                &sealed_found);
   }
-  if (!journal) return refused(commit_result::not_saved, journal_failed);
+  if (!begun.step) return refused(commit_result::not_saved, begun.status);
+  std::optional<journal_step>& journal = begun.step;
   std::vector<int> clear;
   for (int i = 0; i < now.size(); ++i) {
     if (now[i].pass.clear_value()) clear.push_back(i);
@@ -311,10 +310,10 @@ commit_result store::commit_opening(const account& record, const commit_scope& s
   }
 
   // The journal's entries go to the disk before the record is appended.
-  io_status journal_failed;
-  std::optional<journal_step> journal = journal_step::begin(
-      *disk_, found.bytes, std::nullopt, naming_under(*lock.lock), journal_failed);
-  if (!journal) return refused(commit_result::not_saved, journal_failed);
+  journal_step_begun begun =
+      journal_step::begin(*disk_, found.bytes, std::nullopt, naming_under(*lock.lock));
+  if (!begun.step) return refused(commit_result::not_saved, begun.status);
+  std::optional<journal_step>& journal = begun.step;
   // A file deleted or emptied is no bank without accounts: the journal's accounts would all be
   // journaled as removed. It is rebuilt first.
   if (records.readable == 0 && !records.malformed && journal->yields_accounts()) {

@@ -1,4 +1,5 @@
 // The descriptor of an open file and the rules of files that need no folder, on POSIX.
+#include <cerrno>
 #include "platform/file.h"
 
 #include <sys/stat.h>
@@ -31,10 +32,13 @@ bool may_change_as_its_owner(const file& f) {
   return st.st_uid == ::geteuid() || ::geteuid() == 0;
 }
 
-bool make_owner_only(const file& f) {
+io_status make_owner_only(const file& f) {
   struct stat st;
-  if (::fstat(f.fd(), &st) != 0) return false;
-  return (st.st_mode & 07777) == 0600 || ::fchmod(f.fd(), 0600) == 0;
+  if (::fstat(f.fd(), &st) != 0 ||
+      ((st.st_mode & 07777) != 0600 && ::fchmod(f.fd(), 0600) != 0)) {
+    return io_status::failed(io_status::cannot_open, errno);
+  }
+  return {};
 }
 
 std::string_view text_line_end() {

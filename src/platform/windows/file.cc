@@ -30,8 +30,8 @@ bool only_this_user_may_write(const file&) {
   return true;
 }
 
-bool make_owner_only(const file&) {
-  return true;
+io_status make_owner_only(const file&) {
+  return {};
 }
 
 std::string_view text_line_end() {
