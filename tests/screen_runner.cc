@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "menus/menus.h"
 #include "platform/disk.h"
-#include "store/store.h"
+#include "store/folder_store.h"
 
 namespace bank::testing {
 namespace {
@@ -22,7 +22,7 @@ std::string screens_of(const sandbox& box, std::string_view input, disk_watch* w
   input_stream in{std::string(input)};
   output_stream out(-1);
   console io(in, out);
-  store accounts(open_disk(box.dir(), watch).d);
+  folder_store accounts(open_disk(box.dir(), watch).d);
   main_menu(io, accounts);
   io.reset_colours();
   return out.take();

@@ -9,8 +9,8 @@
 #include "platform/descriptor.h"
 #include "store/account_file.h"
 #include "store/file_names.h"
+#include "store/folder_store.h"
 #include "store/rebuilt_file.h"
-#include "store/store.h"
 #include "text/money.h"
 #include "text/shown_text.h"
 #include "text/token.h"
@@ -53,7 +53,8 @@ bool blank(std::string_view bytes) {
 
 }  // namespace
 
-int rebuild_file(store& accounts, rebuild_form form, output_stream& out, output_stream& err) {
+int rebuild_file(folder_store& accounts, rebuild_form form, output_stream& out,
+                 output_stream& err) {
   const bool printed = form == rebuild_form::printed;
   // A rebuild that may write holds the lock from its reading to its writing, so that no copy can
   // commit in between.

@@ -76,8 +76,7 @@ database_failure no_verifier() {
 }  // namespace
 
 database_change database_change::from(const account_change& change) {
-  return {change.what, change.amount, change.new_password, std::string(change.name.view()),
-          std::string(change.idcard.view())};
+  return {change.what, change.amount, change.new_password, change.name, change.idcard};
 }
 
 opened_database database_store::open(std::string_view conninfo_text) {

@@ -94,7 +94,7 @@ commit_result commit_and_report(console& io, store& accounts, const logged_in& w
       done_lines);
 }
 
-commit_result commit_and_report(console& io, store& accounts, const account& opened,
+commit_result commit_and_report(console& io, store& accounts, const held_account& opened,
                                 std::initializer_list<std::string_view> done_lines) {
   return report_step(
       io, [&](const commit_scope& scope) { return accounts.commit_opening(opened, scope); },

@@ -61,7 +61,7 @@ commit_result commit_and_report(console& io, store& accounts, const logged_in& w
                                 std::initializer_list<std::string_view> done_lines);
 
 // The same for an opening: the new account appended to the file as it stands under the lock.
-commit_result commit_and_report(console& io, store& accounts, const account& opened,
+commit_result commit_and_report(console& io, store& accounts, const held_account& opened,
                                 std::initializer_list<std::string_view> done_lines);
 
 }  // namespace bank

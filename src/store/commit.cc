@@ -26,10 +26,14 @@ commit_result::kind apply(account& record, const account_change& change) {
     case account_change::set_password:
       record.pass = password::in_clear(change.new_password);
       return commit_result::done;
-    case account_change::set_holder:
-      record.name = change.name;
-      record.idcard = change.idcard;
+    case account_change::set_holder: {
+      account changed = record;
+      if (!changed.name.assign(change.name) || !changed.idcard.assign(change.idcard)) {
+        return commit_result::not_saved;
+      }
+      record = changed;
       return commit_result::done;
+    }
     case account_change::close:
       return commit_result::done;
   }
