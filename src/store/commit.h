@@ -1,13 +1,12 @@
 // What a change of an account is and what came of it: the values an operation gives the store's
-// commit (store/store.h) and gets back, whatever store makes it, and the rule by which the
-// folder's store applies a change to a record.
+// commit (store/store.h) and gets back, whatever store makes it. How each kind applies to a
+// record of the folder is in the kinds' table (store/change_kinds.h).
 #pragma once
 
 #include <string>
 #include <utility>
 
 #include "platform/file.h"
-#include "store/account.h"
 #include "store/held_account.h"
 
 namespace bank {
@@ -50,10 +49,5 @@ struct commit_result {
 
   bool ok() const { return what == done; }
 };
-
-// Changes `record` as decided; the kind of refusal when the change may not be made (`record` is
-// then as it was; a holder's text that does not fit a field is not_saved). A closing changes
-// nothing in the record: the store takes it out.
-commit_result::kind apply(account& record, const account_change& change);
 
 }  // namespace bank

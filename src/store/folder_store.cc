@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "store/change_kinds.h"
 #include "store/file_names.h"
 #include "store/journal_step.h"
 #include "store/seal_pool.h"
@@ -114,33 +115,21 @@ std::optional<record_census> count_records(disk& files, const file& f,
 
 // The journal's entries of a change: the verifiers the save makes for clear passwords of the file
 // as found (at `clear`, its positions that held one), then the change itself, at `position` of
-// the file as found. `now` is the table as it is to be saved; `before` the record as found and
-// `after` as changed.
+// the file as found, as its kind's row says. `now` is the table as it is to be saved; `before` the
+// record as found and `after` as changed.
 void journal_change(journal_step& journal, const std::vector<int>& clear, int position,
                     const account_change& change, const account_table& now, const account& before,
                     const account& after) {
-  const bool removed = change.what == account_change::close;
+  const change_rule& rule = rule_of(change.what);
   for (int i : clear) {
-    if (i == position && (removed || change.what == account_change::set_password)) continue;
-    journal.add_seal(i, now[removed && i > position ? i - 1 : i]);
+    // The change's own entry holds the record's new verifier, or takes the record out.
+    if (i == position && (rule.removes || rule_of(rule.journaled).password)) continue;
+    journal.add_seal(i, now[rule.removes && i > position ? i - 1 : i]);
   }
-  switch (change.what) {
-    case account_change::deposit:
-      journal.add_change(entry_kind::deposit, position, after, change.amount);
-      break;
-    case account_change::withdraw:
-      journal.add_change(entry_kind::withdrawal, position, after, change.amount);
-      break;
-    case account_change::set_password:
-      journal.add_change(entry_kind::password_change, position, now[position]);
-      break;
-    case account_change::set_holder:
-      journal.add_change(entry_kind::holder_change, position, after);
-      break;
-    case account_change::close:
-      journal.add_change(entry_kind::closing, position, before);
-      break;
-  }
+  const account& held = rule.holds == journaled_record::after   ? after
+                        : rule.holds == journaled_record::saved ? now[position]
+                                                                : before;
+  journal.add_change(rule.journaled, position, held, rule.with_amount ? change.amount : money());
 }
 
 }  // namespace
@@ -242,7 +231,7 @@ commit_result folder_store::write_change(int position, const account& after,
                                          const account_change& change,
                                          const std::vector<sealed_ahead>& made,
                                          temp_naming naming) {
-  const bool removed = change.what == account_change::close;
+  const bool removed = rule_of(change.what).removes;
   account_table& now = known_.table;
   const account before = now[position];
   // The journal, read before anything changes, and what it lacks of the file as found; its
