@@ -18,7 +18,7 @@
 #include "store/account_table.h"
 #include "store/commit.h"
 #include "store/commit_scope.h"
-#include "store/credential.h"
+#include "store/credential_file.h"
 #include "store/folder_lock.h"
 #include "store/journal_moment.h"
 #include "store/lookup.h"
