@@ -23,6 +23,9 @@ class memory_store final : public store {
   std::vector<held_account> kept;
   opening_room room = opening_room::room;
   int loads = 0;
+  // Every commit fails so, when set, as a server's store may: with its own cause, or unanswered.
+  std::optional<commit_result::kind> fails;
+  std::string cause;
 
   memory_store() : admin_(*make_text_verifier("pw")) {}
 
@@ -50,6 +53,7 @@ class memory_store final : public store {
 
   commit_result commit(const logged_in& who, const account_change& change,
                        const commit_scope&) override {
+    if (fails) return {*fails, {}, {who.record.number, {}, {}, {}, {}}, cause};
     for (auto a = kept.begin(); a != kept.end(); ++a) {
       if (a->number != who.record.number || !a->pass.same_stored(who.record.pass)) continue;
       held_account after = *a;
@@ -149,6 +153,29 @@ TEST(StoreFace, DepositsAndAWithdrawalGoThroughTheFaceAndEachPassSeesTheLastBala
   EXPECT_NE(screen.find("取款成功，你已取走75.50元金额。\n"), std::string::npos) << screen;
   ASSERT_EQ(accounts.kept.size(), 1u);
   EXPECT_EQ(accounts.kept[0].balance, money::yuan(100));
+}
+
+TEST(StoreFace, AStoresOwnCauseStandsBeforeTheFailedSaveLineAndAnUnansweredChangeIsNotAFailure) {
+  memory_store accounts;
+  held_account opened{"8001", "张三", "110101", password::in_clear(123456), money::yuan(5)};
+  ASSERT_TRUE(opened.pass.seal());
+  accounts.kept.push_back(opened);
+  accounts.fails = commit_result::not_saved;
+  accounts.cause = "\t数据库连接已断开。";
+  const std::string deposit = "1\n1\n8001 123456\n50\n2\n0\n0\n";
+  std::string screen = screens_on(accounts, deposit);
+  EXPECT_NE(screen.find("\t数据库连接已断开。\n\t账户文件保存失败，本次操作未生效。\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("文件写入失败"), std::string::npos) << screen;
+
+  accounts.fails = commit_result::outcome_unknown;
+  screen = screens_on(accounts, deposit);
+  EXPECT_NE(screen.find("不能确定是否生效：请用 bank statement 8001 查看。\n"), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("本次操作未生效"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("存款成功"), std::string::npos) << screen;
+  EXPECT_EQ(accounts.kept[0].balance, money::yuan(5));
 }
 
 TEST(StoreFace, TheHolderChangeTakesTheLongestTextTheStoreTakesAndNoLonger) {

@@ -59,10 +59,20 @@ void report_failed_commit(console& io, const commit_result& result) {
       io.line(kFileLost);
       io.line(kNotSaved);
       return;
+    case commit_result::outcome_unknown:
+      io.write(kOutcomeUnknown);
+      io.write_stored(result.after.number);
+      io.write(kOutcomeLookUp);
+      return;
     case commit_result::done:
     case commit_result::invalid_amount:
     case commit_result::insufficient_funds:
     case commit_result::not_saved:
+      if (!result.cause.empty()) {
+        io.line(result.cause);
+        io.line(kNotSaved);
+        return;
+      }
       report_not_saved(io, result.io);
       return;
   }

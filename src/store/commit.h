@@ -41,11 +41,16 @@ struct commit_result {
     file_lost,           // an opening into a missing or empty file while the journal holds
                          // accounts: the file is to be rebuilt first, not taken as the bank's
     not_saved,           // the file was not written (io says why); nothing changed
+    outcome_unknown,     // sent to a store that never answered: it may or may not have been
+                         // made (after.number names the account to look it up by)
   };
   kind what;
   io_status io;
   // The account as the store now holds it (done; for a closing, as it was before it went).
   held_account after;
+  // not_saved: a store's own line for why (a database's), said instead of the file's; empty for
+  // the folder's, whose io says it.
+  std::string cause = {};
 
   bool ok() const { return what == done; }
 };

@@ -32,6 +32,8 @@ struct credential_saved {
   };
   kind what;
   io_status io;  // when not_written
+  // not_written: a store's own line for why, said instead of the file's (empty for the folder's).
+  std::string cause = {};
 };
 
 }  // namespace bank
