@@ -34,8 +34,8 @@ class folder_store final : public store {
   // The store of the folder the disk reaches.
   explicit folder_store(std::unique_ptr<disk> files);
 
-  // The accounts as the account file held them when this store last read or wrote it: what
-  // every screen looks its accounts up in. Empty before the first load.
+  // The accounts as the account file held them when this store last read or wrote it: what the
+  // face's look-ups answer from. Empty before the first load.
   const account_table& accounts() const { return known_.table; }
 
   // Reads the account file afresh; accounts() then holds what it loaded (nothing when it could
