@@ -36,9 +36,9 @@
 #include "store/account_file.h"
 #include "store/argon2id.h"
 #include "store/file_names.h"
+#include "store/folder_store.h"
 #include "store/journal_entry.h"
 #include "store/lookup.h"
-#include "store/store.h"
 #include "text/times.h"
 
 namespace {
@@ -103,7 +103,7 @@ void make_sample() {
     r.balance = bank::money::from_micros(1'000'250'000 + std::int64_t{i} * 1'000'000);
     table.push_back(r);
   }
-  bank::store(bank::open_disk(".").d).save(table);
+  bank::folder_store(bank::open_disk(".").d).save(table);
 }
 
 void load(benchmark::State& state) {
@@ -140,8 +140,8 @@ void fscanf_floor(benchmark::State& state) {
 
 // One deposit pass's commit on the last record of the file.
 bool commit_once() {
-  static bank::store& accounts = *[] {
-    auto* s = new bank::store(bank::open_disk(".").d);
+  static bank::folder_store& accounts = *[] {
+    auto* s = new bank::folder_store(bank::open_disk(".").d);
     s->load();
     return s;
   }();
@@ -320,7 +320,7 @@ void report_ratios() {
     double one = median({one_verifier(), one_verifier(), one_verifier()});
     std::filesystem::remove(bank::kJournalFile);
     write_older_file();
-    bank::store older(bank::open_disk(".").d);
+    bank::folder_store older(bank::open_disk(".").d);
     older.load();
     bank::logged_in who = *bank::find_login(older.accounts(), known, kPassword);
     double upgrade = seconds_of([&] {
@@ -426,7 +426,7 @@ void report_journal_ratios() {
               static_cast<double>(
                   std::filesystem::file_size(std::string(kMillion) + "/" + bank::kJournalFile)) /
                   1e6);
-  bank::store accounts(bank::open_disk(kMillion).d);
+  bank::folder_store accounts(bank::open_disk(kMillion).d);
   const std::string number = number_of(17);
   int statement_status = 0;
   int check_status = 0;
@@ -507,7 +507,7 @@ double peak_memory_of(const std::vector<std::string>& args) {
 // its end, each against one pass of the hash; and the peak memory of the program running each,
 // against its bound of 64 MiB and four times the account file.
 void report_report_ratios() {
-  bank::store accounts(bank::open_disk(kMillion).d);
+  bank::folder_store accounts(bank::open_disk(kMillion).d);
   const std::string number = number_of(17);
   const bank::day_number day = *bank::parse_date("2026-12-25");
   struct report {

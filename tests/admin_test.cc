@@ -16,7 +16,7 @@
 #include "platform/disk.h"
 #include "screen_runner.h"
 #include "screens.h"
-#include "store/store.h"
+#include "store/folder_store.h"
 
 namespace bank::testing {
 namespace {
@@ -203,7 +203,7 @@ TEST_P(AdminTranscript, ShowsTheScreensAndLeavesTheFile) {
   }
 
   if (c.sealed.empty()) return;
-  store accounts(open_disk(box.dir()).d);
+  folder_store accounts(open_disk(box.dir()).d);
   accounts.load();
   const account_table& table = accounts.accounts();
   for (const opens& o : c.sealed) {

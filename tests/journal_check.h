@@ -14,16 +14,16 @@
 #include "run_options.h"
 #include "store/account_file.h"
 #include "store/file_names.h"
+#include "store/folder_store.h"
 #include "store/journal_entry.h"
 #include "store/journal_step.h"
-#include "store/store.h"
 #include "test_support.h"
 
 namespace bank::testing {
 
 // `bank check` on the folder, run in this process with a store of its own on it.
 inline run_result check_here(const sandbox& box) {
-  store accounts(open_disk(box.dir()).d);
+  folder_store accounts(open_disk(box.dir()).d);
   output_stream out(-1);
   output_stream err(-1);
   run_result r;

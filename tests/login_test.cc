@@ -32,7 +32,7 @@ TEST_P(Login, TakesTheAnswerLoadsWhereAskedAndSaysItsOwnFailure) {
   write_file("account.txt", "\n1001 a b " + std::string(kVerifier123456) +
                                 " 5.000000\n\n1002 c d 777.000000 6.000000\n");
   if (c.no_file) std::filesystem::remove("account.txt");
-  bank::store accounts(bank::open_disk(box_.dir()).d);
+  bank::folder_store accounts(bank::open_disk(box_.dir()).d);
   bank::input_stream in{std::string(c.answers)};
   bank::output_stream out(-1);
   bank::console io(in, out);
@@ -42,7 +42,7 @@ TEST_P(Login, TakesTheAnswerLoadsWhereAskedAndSaysItsOwnFailure) {
   ASSERT_EQ(who.has_value(), c.found.has_value());
   if (!who) return;
   const bank::account& found = accounts.accounts()[*c.found];
-  EXPECT_EQ(who->record.number.view(), found.number.view());
+  EXPECT_EQ(who->record.number, found.number.view());
   EXPECT_TRUE(who->record.pass.same_stored(found.pass));
   EXPECT_EQ(who->record.balance, found.balance);
 }

@@ -12,20 +12,15 @@
 #include "console/console.h"
 #include "menus/menus.h"
 #include "platform/disk.h"
-#include "store/store.h"
+#include "store/folder_store.h"
 
 namespace bank::testing {
 namespace {
 
-// What main does with the console and the store, but on memory.
+// What main does with the console and the folder's store, but on memory.
 std::string screens_of(const sandbox& box, std::string_view input, disk_watch* watch) {
-  input_stream in{std::string(input)};
-  output_stream out(-1);
-  console io(in, out);
-  store accounts(open_disk(box.dir(), watch).d);
-  main_menu(io, accounts);
-  io.reset_colours();
-  return out.take();
+  folder_store accounts(open_disk(box.dir(), watch).d);
+  return screens_on(accounts, input);
 }
 
 bool needs_a_child(const run_options& options) {
@@ -83,6 +78,15 @@ run_result in_a_child(const sandbox& box, std::string_view input, const run_opti
 #endif
 
 }  // namespace
+
+std::string screens_on(store& accounts, std::string_view input) {
+  input_stream in{std::string(input)};
+  output_stream out(-1);
+  console io(in, out);
+  main_menu(io, accounts);
+  io.reset_colours();
+  return out.take();
+}
 
 run_result run_screens(const sandbox& box, std::string_view input, const run_options& options,
                        disk_watch* watch) {

@@ -1,7 +1,7 @@
 // Runs the program's menus in this process, as the program runs them, on a string of answers and
-// a store opened on a sandbox, and reads the screen back: byte for byte what the program writes
-// but for the process around it (its signals, its exit). A case with a file-size limit, a umask or
-// another user runs them in a child process of its own, on POSIX only.
+// a store opened on a sandbox (or any store given), and reads the screen back: byte for byte what
+// the program writes but for the process around it (its signals, its exit). A case with a file-size
+// limit, a umask or another user runs them in a child process of its own, on POSIX only.
 #pragma once
 
 #include <cerrno>
@@ -11,6 +11,7 @@
 
 #include "platform/disk.h"
 #include "run_options.h"
+#include "store/store.h"
 #include "test_support.h"
 
 namespace bank::testing {
@@ -20,6 +21,10 @@ namespace bank::testing {
 // the others belong to whole runs of the program.
 run_result run_screens(const sandbox& box, std::string_view input, const run_options& options = {},
                        disk_watch* watch = nullptr);
+
+// The menus run on `input`, which then ends, with `accounts` as the store: what main does with any
+// store behind the store's face. The screen as written.
+std::string screens_on(store& accounts, std::string_view input);
 
 // A watch that fails the first rename of the account file's new file (EIO): a save that fails at
 // its very last step, once its new file and the journal's entry are written. Every file may grow

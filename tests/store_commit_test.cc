@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/disk.h"
+#include "store/folder_store.h"
 #include "store/lookup.h"
-#include "store/store.h"
 #include "store_support.h"
 
 namespace bank::testing {
@@ -21,7 +21,7 @@ std::string line_of(const std::string& number, const std::string& balance) {
 
 // Commits the change for the account `who` logged in to, which then follows the file, as an
 // operation's account does.
-bank::commit_result commit_for(bank::store& accounts, bank::logged_in& who,
+bank::commit_result commit_for(bank::folder_store& accounts, bank::logged_in& who,
                                const bank::account_change& change) {
   bank::signals_held_from_begin held;
   bank::commit_scope scope{held, {}, {}};
@@ -30,12 +30,12 @@ bank::commit_result commit_for(bank::store& accounts, bank::logged_in& who,
   return result;
 }
 
-bank::commit_result deposit_one_yuan(bank::store& accounts, bank::logged_in& who) {
+bank::commit_result deposit_one_yuan(bank::folder_store& accounts, bank::logged_in& who) {
   return commit_for(accounts, who, bank::account_change::deposit_of(bank::money::yuan(1)));
 }
 
 // The change for the account that a login with `number` and 123456 finds in the store's accounts.
-bank::commit_result commit_of(bank::store& accounts, const std::string& number,
+bank::commit_result commit_of(bank::folder_store& accounts, const std::string& number,
                               const bank::account_change& change) {
   std::optional<bank::logged_in> who = bank::find_login(accounts.accounts(), number, 123456);
   if (!who) return {bank::commit_result::account_gone, {}, {}};
@@ -43,8 +43,8 @@ bank::commit_result commit_of(bank::store& accounts, const std::string& number,
 }
 
 // A store on the test's folder, its file loaded.
-std::unique_ptr<bank::store> loaded_store() {
-  auto accounts = std::make_unique<bank::store>(here());
+std::unique_ptr<bank::folder_store> loaded_store() {
+  auto accounts = std::make_unique<bank::folder_store>(here());
   accounts->load();
   return accounts;
 }
@@ -83,7 +83,7 @@ class CommitAfterAnotherChange : public StoreTest,
 
 TEST_P(CommitAfterAnotherChange, ChangesTheFileAsItStandsThen) {
   write_file("account.txt", line_of("1000", "5.000000") + line_of("1001", "1.000000"));
-  std::unique_ptr<bank::store> accounts = loaded_store();
+  std::unique_ptr<bank::folder_store> accounts = loaded_store();
   std::optional<bank::logged_in> who = bank::find_login(accounts->accounts(), "1001", 123456);
   ASSERT_TRUE(who);
   ASSERT_TRUE(deposit_one_yuan(*accounts, *who).ok());
@@ -138,7 +138,7 @@ std::vector<std::string> records_in_file(bool& as_a_save_writes_it) {
 TEST_F(StoreTest, EachKindOfChangeKeepsTheOtherRecordsInPlace) {
   write_file("account.txt", line_of("1000", "1.000000") + line_of("1001", "2.000000") +
                                 line_of("1002", "3.000000"));
-  std::unique_ptr<bank::store> accounts = loaded_store();
+  std::unique_ptr<bank::folder_store> accounts = loaded_store();
   bank::text_field long_name;
   bank::text_field long_idcard;
   ASSERT_TRUE(long_name.assign("a-much-longer-name"));
@@ -155,7 +155,8 @@ TEST_F(StoreTest, EachKindOfChangeKeepsTheOtherRecordsInPlace) {
        bank::account_change::deposit_of(bank::money::from_micros(100'550'000)),
        {"1000 name id 1.000000", "1001 name id 103.550000", "1002 name id 3.000000"}},
       {"1001",
-       bank::account_change::holder_to(long_name, long_idcard),
+       bank::account_change::holder_to(std::string(long_name.view()),
+                                       std::string(long_idcard.view())),
        {"1000 name id 1.000000", "1001 a-much-longer-name 110101199001011234 103.550000",
         "1002 name id 3.000000"}},
       {"1002",
@@ -186,7 +187,7 @@ TEST_F(StoreTest, EachKindOfChangeKeepsTheOtherRecordsInPlace) {
 // A new password is sealed with the record it changes, and its text made anew in place.
 TEST_F(StoreTest, ANewPasswordIsWrittenAsAVerifierInItsPlace) {
   write_file("account.txt", line_of("1000", "1.000000") + line_of("1001", "2.000000"));
-  std::unique_ptr<bank::store> accounts = loaded_store();
+  std::unique_ptr<bank::folder_store> accounts = loaded_store();
   ASSERT_TRUE(
       commit_of(*accounts, "1000", bank::account_change::deposit_of(bank::money::yuan(1))).ok());
   ASSERT_TRUE(commit_of(*accounts, "1000", bank::account_change::password_to(654321)).ok());
@@ -205,7 +206,7 @@ TEST_F(StoreTest, ANewPasswordIsWrittenAsAVerifierInItsPlace) {
 // administrator's, with a fixed name; every later commit removes it.
 TEST_F(StoreTest, EveryCommitRemovesTheNewFilesOfAKilledCopy) {
   write_file("account.txt", line_of("1001", "1.000000"));
-  std::unique_ptr<bank::store> accounts = loaded_store();
+  std::unique_ptr<bank::folder_store> accounts = loaded_store();
   for (int pass = 0; pass < 3; ++pass) {
     SCOPED_TRACE(::testing::Message() << "commit " << pass + 1);
     write_file(bank::locked_temp_name("account.txt"), "half a file");
@@ -223,7 +224,7 @@ TEST_F(StoreTest, EveryCommitRemovesTheNewFilesOfAKilledCopy) {
 // for the lock never waits the tens of milliseconds that making one takes.
 TEST_F(StoreTest, ANewPasswordsVerifierIsMadeBeforeTheLock) {
   write_file("account.txt", line_of("1001", "1.000000"));
-  std::unique_ptr<bank::store> accounts = loaded_store();
+  std::unique_ptr<bank::folder_store> accounts = loaded_store();
   std::optional<bank::logged_in> who = bank::find_login(accounts->accounts(), "1001", 123456);
   ASSERT_TRUE(who);
   int made_ahead = 0;
@@ -252,7 +253,7 @@ TEST_F(StoreTest, AClosingLetsTheRecordPastTheCapacityBeChanged) {
     content += line_of(std::to_string(1000 + i), "1.000000");
   write_file("account.txt", content);
   const std::string past = std::to_string(1000 + bank::kCapacity);
-  std::unique_ptr<bank::store> accounts = loaded_store();
+  std::unique_ptr<bank::folder_store> accounts = loaded_store();
   ASSERT_EQ(accounts->accounts().size(), bank::kCapacity);
   ASSERT_TRUE(commit_of(*accounts, "1000", bank::account_change::closing()).ok());
   // Until the next load the accounts are those of the closing's table: the record past the
@@ -307,7 +308,7 @@ TEST_P(CommitWithAFailedCall, ChangesNothingAndTheNextCommitCountsOnce) {
   const std::string before = line_of("1000", "5.000000") + line_of("1001", "1.000000");
   write_file("account.txt", before);
   fail_once watch(c.call, c.file);
-  bank::store accounts(bank::open_disk(box_.dir(), &watch).d);
+  bank::folder_store accounts(bank::open_disk(box_.dir(), &watch).d);
   accounts.load();
   std::optional<bank::logged_in> who = bank::find_login(accounts.accounts(), "1001", 123456);
   ASSERT_TRUE(who);
@@ -368,7 +369,7 @@ TEST(CommitUnderALockThatDoesNotHold, NeverPutsAnotherFileInPlaceInTheProcess) {
   const std::string before = line_of("1001", "1.000000");
   box.write_file("account.txt", before);
   swap_before_flush watch(box);
-  bank::store accounts(bank::open_disk(box.dir(), &watch).d);
+  bank::folder_store accounts(bank::open_disk(box.dir(), &watch).d);
   accounts.load();
   std::optional<bank::logged_in> who = bank::find_login(accounts.accounts(), "1001", 123456);
   ASSERT_TRUE(who);
@@ -385,8 +386,8 @@ TEST(TwoStores, EachSeesOnlyItsOwnFolder) {
   bank::testing::sandbox second_box;
   first_box.write_file("account.txt", line_of("1001", "1.000000"));
   second_box.write_file("account.txt", line_of("2002", "7.000000") + line_of("2003", "8.000000"));
-  bank::store first(bank::open_disk(first_box.dir()).d);
-  bank::store second(bank::open_disk(second_box.dir()).d);
+  bank::folder_store first(bank::open_disk(first_box.dir()).d);
+  bank::folder_store second(bank::open_disk(second_box.dir()).d);
   ASSERT_TRUE(first.load().status.ok());
   ASSERT_TRUE(second.load().status.ok());
   EXPECT_EQ(first.accounts().size(), 1);

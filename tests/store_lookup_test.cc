@@ -41,7 +41,7 @@ TEST(StoreLookup, LoginFindsTheFirstRecordWhoseNumberAndPasswordMatch) {
     ASSERT_EQ(found.has_value(), c.found.has_value());
     if (found) {
       EXPECT_EQ(found->record.balance, table[*c.found].balance);
-      EXPECT_EQ(found->record.number.view(), table[*c.found].number.view());
+      EXPECT_EQ(found->record.number, table[*c.found].number.view());
       EXPECT_TRUE(found->record.pass.same_stored(table[*c.found].pass));
       EXPECT_EQ(found->typed, c.typed);
     }

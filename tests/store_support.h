@@ -24,7 +24,7 @@
 
 #include "platform/disk.h"
 #include "store/file_names.h"
-#include "store/store.h"
+#include "store/folder_store.h"
 #include "test_support.h"
 
 namespace bank::testing {
@@ -83,7 +83,7 @@ inline bank::lock_attempt lock_exclusively(const char* name,
 }
 // The account file loaded by a store into `table`, replacing what it held.
 inline bank::load_result load_accounts(bank::account_table& table) {
-  bank::store accounts(here());
+  bank::folder_store accounts(here());
   bank::load_result loaded = accounts.load();
   table.clear();
   for (const bank::account& r : accounts.accounts().records()) table.push_back(r);
@@ -91,7 +91,7 @@ inline bank::load_result load_accounts(bank::account_table& table) {
   return loaded;
 }
 inline bank::io_status save_accounts(bank::account_table& table) {
-  return bank::store(here()).save(table);
+  return bank::folder_store(here()).save(table);
 }
 // Appends the record as an opening does, its password sealed first.
 inline bank::io_status append_account(const bank::file& f, bank::account& record) {
@@ -104,11 +104,11 @@ inline std::optional<bank::record_census> count_records(const bank::file& f) {
   return bank::census_of(content.bytes);
 }
 inline bank::credential load_credential() {
-  return bank::store(here()).load_credential();
+  return bank::folder_store(here()).load_credential();
 }
 inline bank::credential_saved save_credential(std::string_view password,
                                               const bank::commit_scope& scope) {
-  return bank::store(here()).save_credential(password, scope);
+  return bank::folder_store(here()).save_credential(password, scope);
 }
 
 #ifndef _WIN32

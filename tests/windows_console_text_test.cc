@@ -9,6 +9,7 @@
 
 #include "admin/text_answer.h"
 #include "platform/windows/console_input.h"
+#include "store/account.h"
 
 namespace bank::windows {
 namespace {
@@ -146,13 +147,14 @@ TEST(ConsoleReader, EachReaderHasItsOwnState) {
 
 // The rules on the texts kept count these bytes: a name of nine Chinese characters and a
 // letter is 19 bytes and kept; of ten, 20 bytes and refused; one with a character the page
-// lacks is refused like one with a control byte.
+// lacks is refused like one with a control byte. A text is kept when the screens may store it
+// and the folder's field takes it (folder_store::takes_text).
 TEST(ConsoleTextLimits, CountCodePageBytes) {
   auto typed = [](const std::wstring& name) { return console_text().bytes_of(name).bytes; };
-  EXPECT_TRUE(storable_text(typed(L"\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b\u4e5dA")));
-  EXPECT_FALSE(
-      storable_text(typed(L"\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b\u4e5d\u5341")));
-  EXPECT_FALSE(storable_text(typed(L"\u5f20\ud55c")));
+  auto kept = [](const std::string& text) { return storable_text(text) && fits_text_field(text); };
+  EXPECT_TRUE(kept(typed(L"\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b\u4e5dA")));
+  EXPECT_FALSE(kept(typed(L"\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b\u4e5d\u5341")));
+  EXPECT_FALSE(kept(typed(L"\u5f20\ud55c")));
 }
 
 // Every form of the page, shown back through the page: the same characters come back, and none

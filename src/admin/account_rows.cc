@@ -5,13 +5,13 @@
 
 namespace bank {
 
-void write_account_row(console& io, const account& record) {
+void write_account_row(console& io, const held_account& record) {
   io.write("\t");
-  io.write_stored(record.number.view());
+  io.write_stored(record.number);
   io.write(" ");
-  io.write_stored(record.name.view());
+  io.write_stored(record.name);
   io.write(" ");
-  io.write_stored(record.idcard.view());
+  io.write_stored(record.idcard);
   io.write(" ");
   io.write(two_decimals(record.balance).view());
   io.write("\n");

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "store/account.h"
+#include "store/held_account.h"
 
 namespace bank {
 
 inline constexpr std::string_view kAccountHeading = "\t账号 姓名  身份证   余额";
 
 // One account's row: number, name, ID-card number and balance.
-void write_account_row(console& io, const account& record);
+void write_account_row(console& io, const held_account& record);
 
 }  // namespace bank

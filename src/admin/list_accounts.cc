@@ -11,7 +11,7 @@ void list_accounts(console& io, store& accounts) {
   load_and_report(io, accounts);
   io.line(kDashes);
   io.line(kAccountHeading);
-  for (const account& record : accounts.accounts().records()) write_account_row(io, record);
+  for (const held_account& record : accounts.listing()) write_account_row(io, record);
   io.line("\t***************************************************");
   io.line(kDashes);
 }

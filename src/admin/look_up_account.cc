@@ -3,7 +3,6 @@
 #include "admin/admin_operations.h"
 #include "console/screen.h"
 #include "reports/file_report.h"
-#include "store/lookup.h"
 
 namespace bank {
 
@@ -15,14 +14,14 @@ void look_up_account(console& io, store& accounts) {
     io.line("请用户输入账号，按回车键确认:");
     std::optional<std::string> number = io.read_token();
     if (!number) return;
-    std::optional<int> position = find_number(accounts.accounts(), *number);
-    if (!position) {
+    std::optional<held_account> found = accounts.account_numbered(*number);
+    if (!found) {
       io.line("\t输入错误");
       return;
     }
     io.line("\t******  用户的信息为：  ******");
     io.line(kAccountHeading);
-    write_account_row(io, accounts.accounts()[*position]);
+    write_account_row(io, *found);
     io.line("\t******************************");
     io.line(kDashes);
     io.pause_screen();

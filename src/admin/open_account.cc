@@ -1,9 +1,10 @@
-// Opening an account. Before the first prompt the file must open for appending and have room;
-// the record is appended to the file as it stands at the commit. A 201st record is refused, and
-// so is a record after one that cannot be read: no load could ever reach it. So is a number that
-// a record already holds, tested once, at the commit, so that of two copies opening one number at
-// once the second is refused.
+// Opening an account. Before the first prompt the store must say it has room (the folder's: the
+// file opens for appending, holds fewer than 200 records and none that cannot be read, after
+// which no load could reach a new one); the account is added to the store as it stands at the
+// commit, which asks again. So is a number that an account already holds, tested once, at the
+// commit, so that of two copies opening one number at once the second is refused.
 #include <optional>
+#include <string>
 
 #include "admin/admin_operations.h"
 #include "admin/text_answer.h"
@@ -20,29 +21,28 @@ constexpr money kMinimumOpening = money::yuan(5);
 
 void open_account(console& io, store& accounts) {
   open_screen(io, "CF");
-  std::optional<record_census> records = accounts.census_for_opening();
-  if (!records) {
-    io.line("用户不存在");
-    return;
-  }
-  if (records->readable >= kCapacity) {
-    io.line(kTableFull);
-    return;
-  }
-  // A load stops at a record it cannot read, so a record added after one could never be read.
-  if (records->malformed) {
-    io.line(kFileMalformed);
-    return;
+  switch (accounts.room_for_opening()) {
+    case opening_room::room:
+      break;
+    case opening_room::cannot_open:
+      io.line("用户不存在");
+      return;
+    case opening_room::full:
+      io.line(kTableFull);
+      return;
+    case opening_room::malformed:
+      io.line(kFileMalformed);
+      return;
   }
   io.line(kDashes);
   io.line(kStars);
-  account record;
+  held_account record;
   io.line("\n请输入储户帐号,并按回车键确认:");
-  if (!read_text_answer(io, record.number)) return;
+  if (!read_text_answer(io, accounts, record.number)) return;
   io.line("\n请输入储户姓名，并用回车键确认: ");
-  if (!read_text_answer(io, record.name)) return;
+  if (!read_text_answer(io, accounts, record.name)) return;
   io.line("\n请输入储户身份证号,并用回车键确认: ");
-  if (!read_text_answer(io, record.idcard)) return;
+  if (!read_text_answer(io, accounts, record.idcard)) return;
   io.line("\n请输入储户密码,并用回车键确认: ");
   // Echoed like every other answer: it is typed once, and an unseen typo would lock the account.
   std::optional<float> pass = io.read_number();

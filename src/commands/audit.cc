@@ -236,7 +236,19 @@ bool report_differences(const account_table& known, const account_table& file, o
         }
         break;
       }
-      default:
+      // differences() gives none of these.
+      case entry_kind::opening:
+      case entry_kind::deposit:
+      case entry_kind::withdrawal:
+      case entry_kind::password_change:
+      case entry_kind::holder_change:
+      case entry_kind::closing:
+      case entry_kind::seal:
+      case entry_kind::kept_rest:
+      case entry_kind::void_entry:
+      case entry_kind::confirmation:
+      case entry_kind::rebuild:
+      case entry_kind::torn_line:
         break;
     }
   }

@@ -9,7 +9,7 @@
 #include "commands/journal_movements.h"
 #include "console/output.h"
 #include "store/account_file.h"
-#include "store/store.h"
+#include "store/folder_store.h"
 
 namespace bank {
 namespace {
@@ -43,7 +43,7 @@ bool differs(const account_table& journal, const account_table& file) {
 
 }  // namespace
 
-int print_balances(store& accounts, const report_request& request, output_stream& out,
+int print_balances(folder_store& accounts, const report_request& request, output_stream& out,
                    output_stream& err) {
   journal_moment moment = accounts.read_journal_moment(waiting_line(err));
   local_zone zone;

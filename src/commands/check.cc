@@ -3,11 +3,11 @@
 #include "commands/commands.h"
 #include "console/output.h"
 #include "store/account_file.h"
-#include "store/store.h"
+#include "store/folder_store.h"
 
 namespace bank {
 
-int check_journal(store& accounts, output_stream& out, output_stream& err) {
+int check_journal(folder_store& accounts, output_stream& out, output_stream& err) {
   journal_moment moment = accounts.read_journal_moment(waiting_line(err));
   if (!moment.account.status.ok()) {
     err.text("账户文件无法读取。\n");

@@ -9,7 +9,7 @@
 #include "platform/charset.h"
 #include "platform/descriptor.h"
 #include "store/argon2id.h"
-#include "store/store.h"
+#include "store/folder_store.h"
 #include "text/shown_text.h"
 
 #ifndef BANK_VERSION
@@ -56,7 +56,7 @@ std::function<void()> waiting_line(output_stream& err) {
   };
 }
 
-int run_command_line(int argc, const char* const* argv, store& accounts) {
+int run_command_line(int argc, const char* const* argv, folder_store& accounts) {
   const bool gbk = terminal_uses_gbk();
   output_stream out(1, gbk);
   output_stream err(2, gbk);

@@ -13,31 +13,31 @@
 namespace bank {
 
 class output_stream;
-class store;
+class folder_store;
 
 // The program's arguments (without the program's name): --help, --version, or a command on the
 // store of the folder. 2 for arguments that name no command or are wrong for it.
-int run_command_line(int argc, const char* const* argv, store& accounts);
+int run_command_line(int argc, const char* const* argv, folder_store& accounts);
 
 // `bank statement NUMBER [--from DATE] [--to DATE]`: 0, or 1 when the journal has no entry of
 // that account or its chain is broken (the statement is shown, then the entry named on `err`), 2
 // when it cannot be read.
-int print_statement(store& accounts, const report_request& request, output_stream& out,
+int print_statement(folder_store& accounts, const report_request& request, output_stream& out,
                     output_stream& err);
 
 // `bank day [DATE]`: 0; 1 when the journal's chain breaks (the day is written all the same), 2
 // when it cannot be read.
-int print_day(store& accounts, const report_request& request, output_stream& out,
+int print_day(folder_store& accounts, const report_request& request, output_stream& out,
               output_stream& err);
 
 // `bank balances [--at DATE]`: 0; 1 when the account file and the journal differ (the balances
 // are the file's), 2 when the file (or, at a date, the journal) cannot be read.
-int print_balances(store& accounts, const report_request& request, output_stream& out,
+int print_balances(folder_store& accounts, const report_request& request, output_stream& out,
                    output_stream& err);
 
 // `bank check`: 0 when the journal and the file agree, 1 with the findings, 2 when either
 // cannot be read.
-int check_journal(store& accounts, output_stream& out, output_stream& err);
+int check_journal(folder_store& accounts, output_stream& out, output_stream& err);
 
 // `bank init` on the database `conninfo` names: 0 when the tables are made, upgraded or already
 // of this version; 2 when they cannot be (the database unreachable, another program's tables, a
@@ -55,11 +55,11 @@ enum class rebuild_form {
 // differences when the file differs and the rebuild was not forced, or with the findings on
 // `err` when the journal is damaged, 2 when the journal cannot be read or the file cannot be
 // replaced.
-int rebuild_file(store& accounts, rebuild_form form, output_stream& out, output_stream& err);
+int rebuild_file(folder_store& accounts, rebuild_form form, output_stream& out, output_stream& err);
 
 // `bank seal-journal`: 0 when the journal holds no clear password (any more), 1 when it is
 // damaged, 2 when it cannot be read or written.
-int seal_journal(store& accounts, output_stream& out, output_stream& err);
+int seal_journal(folder_store& accounts, output_stream& out, output_stream& err);
 
 // What a command tells `err` while another copy holds the folder's lock, as the screens do.
 std::function<void()> waiting_line(output_stream& err);

@@ -6,11 +6,11 @@
 #include "commands/day_report.h"
 #include "commands/journal_movements.h"
 #include "console/output.h"
-#include "store/store.h"
+#include "store/folder_store.h"
 
 namespace bank {
 
-int print_day(store& accounts, const report_request& request, output_stream& out,
+int print_day(folder_store& accounts, const report_request& request, output_stream& out,
               output_stream& err) {
   journal_moment moment = accounts.read_journal_moment(waiting_line(err));
   if (!moment.journal.f && !moment.journal.status.not_there()) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <system_error>
 
-#include "commands/signed_amounts.h"
 #include "platform/processors.h"
 #include "store/account_file.h"
 #include "store/journal_file.h"
@@ -29,8 +28,11 @@ class time_reader {
   std::optional<stamped_time> time_;
 };
 
-// The movement an entry of a record shows; nothing for a seal, which moves nothing.
+// The movement an entry of a record shows, as its kind's row says; nothing for a seal, which
+// moves nothing.
 std::optional<movement> movement_of(const journal_entry& e, time_reader& times) {
+  const entry_rule& rule = rule_of(e.kind);
+  if (!rule.shows) return std::nullopt;
   movement m;
   m.sequence = e.sequence;
   const std::optional<stamped_time>& t = times.read(e.time);
@@ -38,59 +40,12 @@ std::optional<movement> movement_of(const journal_entry& e, time_reader& times) 
   if (t) m.time = *t;
   m.time_text = e.time;
   m.number = e.number;
-  m.balance = e.balance;
-  switch (e.kind) {
-    case entry_kind::opening:
-      m.kind = movement_kind::opening;
-      m.name = e.name;
-      m.amount = e.balance;
-      break;
-    case entry_kind::deposit:
-      m.kind = movement_kind::deposit;
-      m.amount = e.amount;
-      break;
-    case entry_kind::withdrawal:
-      m.kind = movement_kind::withdrawal;
-      m.amount = opposite(e.amount);
-      break;
-    case entry_kind::password_change:
-      m.kind = movement_kind::password_change;
-      m.moves = false;
-      break;
-    case entry_kind::holder_change:
-      m.kind = movement_kind::holder_change;
-      m.name = e.name;
-      m.moves = false;
-      break;
-    case entry_kind::closing:
-      m.kind = movement_kind::closing;
-      m.amount = opposite(e.balance);
-      m.balance = money();
-      break;
-    case entry_kind::found:
-      m.kind = movement_kind::found;
-      m.name = e.name;
-      m.amount = e.balance;
-      break;
-    case entry_kind::outside_change:
-      m.kind = movement_kind::outside_change;
-      m.name = e.name;
-      m.amount = e.amount;
-      m.moves = e.amount != money();
-      break;
-    case entry_kind::outside_removal:
-      m.kind = movement_kind::outside_removal;
-      m.amount = opposite(e.balance);
-      m.balance = money();
-      break;
-    case entry_kind::seal:
-    case entry_kind::kept_rest:
-    case entry_kind::void_entry:
-    case entry_kind::confirmation:
-    case entry_kind::rebuild:
-    case entry_kind::torn_line:
-      return std::nullopt;
-  }
+  m.kind = *rule.shows;
+  if (rule.shows_holder) m.name = e.name;
+  m.amount = moved_amount(rule, e.amount, e.balance);
+  m.moves = moves_money(rule, e.amount);
+  // What leaves the store leaves nothing behind it.
+  m.balance = rule.amount == moved::balance_out ? money() : e.balance;
   return m;
 }
 

@@ -9,8 +9,8 @@
 #include "platform/descriptor.h"
 #include "store/account_file.h"
 #include "store/file_names.h"
+#include "store/folder_store.h"
 #include "store/rebuilt_file.h"
-#include "store/store.h"
 #include "text/money.h"
 #include "text/shown_text.h"
 #include "text/token.h"
@@ -20,22 +20,14 @@ namespace {
 
 // The movement of a change as the statement shows it: its kind and its signed amount.
 std::string movement_text(const change_in_doubt& c) {
-  switch (c.kind) {
-    case entry_kind::opening:
-      return "开户 +" + std::string(two_decimals(c.balance).view());
-    case entry_kind::deposit:
-      return "存款 +" + std::string(two_decimals(c.amount).view());
-    case entry_kind::withdrawal:
-      return "取款 -" + std::string(two_decimals(c.amount).view());
-    case entry_kind::password_change:
-      return "修改密码";
-    case entry_kind::holder_change:
-      return "修改资料";
-    case entry_kind::closing:
-      return "销户 -" + std::string(two_decimals(c.balance).view());
-    default:
-      return "";
-  }
+  const entry_rule& rule = rule_of(c.kind);
+  std::string text(rule.shown_name);
+  if (!moves_money(rule, c.amount)) return text;
+  const bool out = rule.amount == moved::amount_out || rule.amount == moved::balance_out;
+  const bool of_balance = rule.amount == moved::balance || rule.amount == moved::balance_out;
+  text += out ? " -" : " +";
+  text += two_decimals(of_balance ? c.balance : c.amount).view();
+  return text;
 }
 
 // A change in doubt that the yield leaves out, named on `err`.
@@ -53,7 +45,8 @@ bool blank(std::string_view bytes) {
 
 }  // namespace
 
-int rebuild_file(store& accounts, rebuild_form form, output_stream& out, output_stream& err) {
+int rebuild_file(folder_store& accounts, rebuild_form form, output_stream& out,
+                 output_stream& err) {
   const bool printed = form == rebuild_form::printed;
   // A rebuild that may write holds the lock from its reading to its writing, so that no copy can
   // commit in between.

@@ -3,12 +3,12 @@
 #include "commands/audit.h"
 #include "commands/commands.h"
 #include "console/output.h"
+#include "store/folder_store.h"
 #include "store/journal_reseal.h"
-#include "store/store.h"
 
 namespace bank {
 
-int seal_journal(store& accounts, output_stream& out, output_stream& err) {
+int seal_journal(folder_store& accounts, output_stream& out, output_stream& err) {
   journal_moment moment = accounts.read_journal_moment(waiting_line(err), true);
   if (moment.lock && !moment.lock->lock) {
     err.text("交易日志无法写入。\n");

@@ -7,13 +7,13 @@
 #include "commands/journal_movements.h"
 #include "commands/statement_report.h"
 #include "console/output.h"
+#include "store/folder_store.h"
 #include "store/journal_file.h"
-#include "store/store.h"
 #include "text/shown_text.h"
 
 namespace bank {
 
-int print_statement(store& accounts, const report_request& request, output_stream& out,
+int print_statement(folder_store& accounts, const report_request& request, output_stream& out,
                     output_stream& err) {
   journal_moment moment = accounts.read_journal_moment(waiting_line(err));
   if (!moment.journal.f && !moment.journal.status.not_there()) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "database/schema.h"
+#include "store/change_kinds.h"
 #include "store/password.h"
 #include "store/text_verifier.h"
 
@@ -31,29 +32,17 @@ std::string micros_text(money m) {
   return std::to_string(m.micros());
 }
 
+// A change's kind as its journal row names it: the word of the folder journal's entry (a
+// literal of the kinds' table, so ended by a zero byte).
 const char* change_kind(account_change::kind what) {
-  switch (what) {
-    case account_change::deposit:
-      return "deposit";
-    case account_change::withdraw:
-      return "withdraw";
-    case account_change::set_password:
-      return "password";
-    case account_change::set_holder:
-      return "holder";
-    case account_change::close:
-      return "close";
-  }
-  return "";
+  return rule_of(rule_of(what).journaled).word.data();
 }
 
+// A row's kind: a change of the program's by its word, else a change found.
 entry_kind row_kind(std::string_view kind) {
-  if (kind == "open") return entry_kind::opening;
-  if (kind == "deposit") return entry_kind::deposit;
-  if (kind == "withdraw") return entry_kind::withdrawal;
-  if (kind == "password") return entry_kind::password_change;
-  if (kind == "holder") return entry_kind::holder_change;
-  if (kind == "close") return entry_kind::closing;
+  for (const entry_rule& rule : kEntryRules) {
+    if (rule.change && rule.word == kind) return rule.kind;
+  }
   return entry_kind::outside_change;
 }
 
@@ -89,8 +78,7 @@ database_failure no_verifier() {
 }  // namespace
 
 database_change database_change::from(const account_change& change) {
-  return {change.what, change.amount, change.new_password, std::string(change.name.view()),
-          std::string(change.idcard.view())};
+  return {change.what, change.amount, change.new_password, change.name, change.idcard};
 }
 
 opened_database database_store::open(std::string_view conninfo_text, database_options options) {
@@ -269,8 +257,7 @@ database_commit database_store::commit(const stored_account& who, const database
     new_verifier = std::string(*made.verifier());
   }
   const std::string amount = micros_text(change.amount);
-  const bool moves =
-      change.what == account_change::deposit || change.what == account_change::withdraw;
+  const bool moves = rule_of(change.what).with_amount;
   const bool holder = change.what == account_change::set_holder;
   // The id is made before the transaction: it names the change whatever becomes of its answer.
   const sent_change sent{new_change_id(), change_kind(change.what), who.number,

@@ -52,6 +52,7 @@ void show_result(console& io, const money_screen& screen, money amount,
     case commit_result::number_in_use:
     case commit_result::file_lost:
     case commit_result::not_saved:
+    case commit_result::outcome_unknown:
       report_failed_commit(io, result);
       return;
   }

@@ -17,7 +17,7 @@ std::optional<logged_in> find_in_file_now(console& io, store& accounts) {
   std::optional<typed_login> typed = read_login(io);
   if (!typed) return std::nullopt;
   accounts.load();
-  std::optional<logged_in> found = find_login(accounts.accounts(), typed->number, typed->pass);
+  std::optional<logged_in> found = accounts.find_login(typed->number, typed->pass);
   if (!found) io.line(kWrongLogin);
   return found;
 }

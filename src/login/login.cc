@@ -17,7 +17,7 @@ std::optional<logged_in> log_in(console& io, store& accounts, const login_screen
   std::optional<typed_login> typed = read_login(io);
   if (!typed) return std::nullopt;
   if (screen.load_after_answer) load_and_report(io, accounts);
-  std::optional<logged_in> found = find_login(accounts.accounts(), typed->number, typed->pass);
+  std::optional<logged_in> found = accounts.find_login(typed->number, typed->pass);
   if (!found) io.line(screen.failure_line);
   return found;
 }

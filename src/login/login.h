@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "store/lookup.h"
 #include "store/store.h"
 
 namespace bank {

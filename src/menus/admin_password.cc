@@ -39,7 +39,11 @@ bool set_up(console& io, store& accounts) {
         io.line("\t管理员密码无法保存，设置失败！");
         return false;
       case credential_saved::not_written:
-        report_save_failure(io, saved.io);
+        if (saved.cause.empty()) {
+          report_save_failure(io, saved.io);
+        } else {
+          io.line(saved.cause);
+        }
         return false;
       case credential_saved::already_set:
         io.line("\t管理员密码已由另一窗口设置。");

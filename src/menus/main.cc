@@ -16,7 +16,7 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "store/argon2id.h"
-#include "store/store.h"
+#include "store/folder_store.h"
 
 int main(int argc, char** argv) {
   using namespace bank;
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
                                    std::string_view(rest_argv[0]) == "--version");
   if (choice.database && !about) return run_database_command(rest, rest_argv, *choice.database);
   if (rest > 0 || choice.missing_conninfo) {
-    store accounts(open_disk(".").d);
+    folder_store accounts(open_disk(".").d);
     // `--database` without its string is no form of the usage, which says so.
     if (choice.missing_conninfo) return run_command_line(argc - 1, argv + 1, accounts);
     return run_command_line(rest, rest_argv, accounts);
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   }
   // A working folder that cannot be opened still gives a disk, on which every call fails as on
   // the files of a folder that is gone: each screen then says that the file cannot be opened.
-  store accounts(open_disk(".").d);
+  folder_store accounts(open_disk(".").d);
   main_menu(io, accounts);
   io.reset_colours();
   return 0;

@@ -59,10 +59,20 @@ void report_failed_commit(console& io, const commit_result& result) {
       io.line(kFileLost);
       io.line(kNotSaved);
       return;
+    case commit_result::outcome_unknown:
+      io.write(kOutcomeUnknown);
+      io.write_stored(result.after.number);
+      io.write(kOutcomeLookUp);
+      return;
     case commit_result::done:
     case commit_result::invalid_amount:
     case commit_result::insufficient_funds:
     case commit_result::not_saved:
+      if (!result.cause.empty()) {
+        io.line(result.cause);
+        io.line(kNotSaved);
+        return;
+      }
       report_not_saved(io, result.io);
       return;
   }
@@ -94,7 +104,7 @@ commit_result commit_and_report(console& io, store& accounts, const logged_in& w
       done_lines);
 }
 
-commit_result commit_and_report(console& io, store& accounts, const account& opened,
+commit_result commit_and_report(console& io, store& accounts, const held_account& opened,
                                 std::initializer_list<std::string_view> done_lines) {
   return report_step(
       io, [&](const commit_scope& scope) { return accounts.commit_opening(opened, scope); },

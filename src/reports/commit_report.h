@@ -33,6 +33,11 @@ inline constexpr std::string_view kNumberInUse = "\t该账号已存在，不能�
 inline constexpr std::string_view kFileLost =
     "账户文件不存在或为空，交易日志中却有账户：请先运行 bank rebuild 重建账户文件。";
 
+// The lines of a change sent to a store that never answered, around the account's number: it may
+// have been made, and is never retried unseen, nor said to have failed.
+inline constexpr std::string_view kOutcomeUnknown =
+    "\t本次操作已提交，但未收到答复，不能确定是否生效：请用 bank statement ";
+inline constexpr std::string_view kOutcomeLookUp = " 查看。\n";
 // Lives from before the commit until the result's lines are written. When it goes, the lines
 // are put on the screen first; only then can a Ctrl-C held since the lock end the program.
 class committing {
@@ -51,7 +56,8 @@ class committing {
 };
 
 // The lines of a commit that was not made for a reason every change shares: the account gone,
-// a full or malformed file or a number in use (an opening), the file not written.
+// a full or malformed file or a number in use (an opening), the file not written (or the store's
+// own cause), or no answer from the store.
 void report_failed_commit(console& io, const commit_result& result);
 
 // Commits the change to the account `who` logged in to, then writes `done_lines` when it was
@@ -61,7 +67,7 @@ commit_result commit_and_report(console& io, store& accounts, const logged_in& w
                                 std::initializer_list<std::string_view> done_lines);
 
 // The same for an opening: the new account appended to the file as it stands under the lock.
-commit_result commit_and_report(console& io, store& accounts, const account& opened,
+commit_result commit_and_report(console& io, store& accounts, const held_account& opened,
                                 std::initializer_list<std::string_view> done_lines);
 
 }  // namespace bank

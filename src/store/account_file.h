@@ -10,15 +10,9 @@
 
 #include "platform/file.h"
 #include "store/account_table.h"
+#include "store/load_result.h"
 
 namespace bank {
-
-struct load_result {
-  io_status status;  // cannot_open: the file could not be opened or read; the table is empty
-  // The number (from 1) of a record that could not be read (a last one of fewer than five tokens
-  // included), which stopped the load; 0 when none.
-  int malformed_record = 0;
-};
 
 // Loads the bytes of an account file into `table`, replacing what it held (status is always ok).
 load_result load_accounts_from(std::string_view bytes, account_table& table);

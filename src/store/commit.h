@@ -1,9 +1,13 @@
 // What a change of an account is and what came of it: the values an operation gives the store's
-// commit (store/store.h) and gets back, and the rule that applies a change to a record.
+// commit (store/store.h) and gets back, whatever store makes it. How each kind applies to a
+// record of the folder is in the kinds' table (store/change_kinds.h).
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "platform/file.h"
-#include "store/account.h"
+#include "store/held_account.h"
 
 namespace bank {
 
@@ -13,14 +17,14 @@ struct account_change {
   kind what;
   money amount;            // deposit, withdraw
   float new_password = 0;  // set_password
-  text_field name;         // set_holder
-  text_field idcard;       // set_holder
+  std::string name;        // set_holder
+  std::string idcard;      // set_holder
 
   static account_change deposit_of(money amount) { return {deposit, amount, 0, {}, {}}; }
   static account_change withdrawal_of(money amount) { return {withdraw, amount, 0, {}, {}}; }
   static account_change password_to(float typed) { return {set_password, {}, typed, {}, {}}; }
-  static account_change holder_to(const text_field& name, const text_field& idcard) {
-    return {set_holder, {}, 0, name, idcard};
+  static account_change holder_to(std::string name, std::string idcard) {
+    return {set_holder, {}, 0, std::move(name), std::move(idcard)};
   }
   static account_change closing() { return {close, {}, 0, {}, {}}; }
 };
@@ -37,17 +41,18 @@ struct commit_result {
     file_lost,           // an opening into a missing or empty file while the journal holds
                          // accounts: the file is to be rebuilt first, not taken as the bank's
     not_saved,           // the file was not written (io says why); nothing changed
+    outcome_unknown,     // sent to a store that never answered: it may or may not have been
+                         // made (after.number names the account to look it up by)
   };
   kind what;
   io_status io;
-  // The account as the file now holds it (done; for a closing, as it was before it went).
-  account after;
+  // The account as the store now holds it (done; for a closing, as it was before it went).
+  held_account after;
+  // not_saved: a store's own line for why (a database's), said instead of the file's; empty for
+  // the folder's, whose io says it.
+  std::string cause = {};
 
   bool ok() const { return what == done; }
 };
-
-// Changes `record` as decided; the kind of refusal when the change may not be made (`record` is
-// then as it was). A closing changes nothing in the record: the store takes it out.
-commit_result::kind apply(account& record, const account_change& change);
 
 }  // namespace bank

@@ -1,5 +1,5 @@
 // Reading and writing the administrator's credential file.
-#include "store/credential.h"
+#include "store/credential_file.h"
 
 #include <cerrno>
 #include <optional>

@@ -1,11 +1,10 @@
-// The administrator's password, kept only as a verifier in the administrator's file beside the
-// accounts.
+// The administrator's password, kept only as a verifier, as a store holds it and sets it first.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "platform/disk.h"
+#include "platform/file.h"
 
 namespace bank {
 
@@ -33,22 +32,8 @@ struct credential_saved {
   };
   kind what;
   io_status io;  // when not_written
-};
-
-// The administrator's file in the folder of a disk.
-class credential_file {
- public:
-  explicit credential_file(disk& files) : disk_(files) {}
-
-  // Reads the file.
-  credential load() const;
-
-  // Writes the verifier of a first password atomically, provided no copy has set one meanwhile;
-  // the caller holds the folder's lock, which `naming` follows.
-  credential_saved write_first(const std::string& verifier, temp_naming naming) const;
-
- private:
-  disk& disk_;
+  // not_written: a store's own line for why, said instead of the file's (empty for the folder's).
+  std::string cause = {};
 };
 
 }  // namespace bank

@@ -10,38 +10,6 @@
 namespace bank {
 namespace {
 
-// The fields each kind has after POSITION NUMBER, in this order.
-struct entry_layout {
-  std::string_view word;
-  bool holder;        // NAME IDCARD
-  bool password;      // PASSWORD
-  bool amount_first;  // AMOUNT before BALANCE
-  bool balance;       // BALANCE
-  bool amount_last;   // AMOUNT after BALANCE
-};
-
-// In the order of entry_kind.
-constexpr entry_layout kLayouts[] = {
-    {"open", true, true, false, true, false},       {"deposit", false, false, true, true, false},
-    {"withdraw", false, false, true, true, false},  {"password", false, true, false, true, false},
-    {"holder", true, false, false, true, false},    {"close", false, false, false, true, false},
-    {"found", true, true, false, true, false},      {"changed", true, true, false, true, true},
-    {"removed", false, false, false, true, false},  {"seal", false, true, false, false, false},
-    {"rest", false, false, false, false, false},    {"void", false, false, false, false, false},
-    {"confirm", false, false, false, false, false}, {"rebuild", false, false, false, false, false},
-    {"torn", false, false, false, false, false},
-};
-
-// The kinds whose one field is the sequence number of another entry.
-bool names_sequence(entry_kind kind) {
-  return kind == entry_kind::void_entry || kind == entry_kind::confirmation ||
-         kind == entry_kind::torn_line;
-}
-
-const entry_layout& layout_of(entry_kind kind) {
-  return kLayouts[static_cast<int>(kind)];
-}
-
 void put_number(std::string& out, std::int64_t n) {
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
@@ -129,19 +97,19 @@ bool escaped(unsigned char c) {
 }  // namespace
 
 std::string format_entry(journal_entry& e, const digest& previous) {
-  const entry_layout& layout = layout_of(e.kind);
+  const entry_rule& layout = rule_of(e.kind);
   std::string line;
   line.reserve(160 + e.password.size() + e.rest.size());
   put_number(line, e.sequence);
   line += ' ';
   put_field(line, e.time);
   put_field(line, layout.word);
-  if (e.kind == entry_kind::kept_rest) {
+  if (layout.form == entry_form::rest) {
     put_field(line, e.rest);
-  } else if (names_sequence(e.kind)) {
+  } else if (layout.form == entry_form::sequence) {
     put_number(line, e.voided);
     line += ' ';
-  } else if (e.kind == entry_kind::rebuild) {
+  } else if (layout.form == entry_form::nothing) {
   } else {
     put_number(line, e.position);
     line += ' ';
@@ -182,12 +150,12 @@ std::optional<journal_entry> parse_entry(std::string_view line) {
   std::optional<std::string_view> word = in.next();
   if (!time || !word) return std::nullopt;
   e.time = *time;
-  const entry_layout* layout = nullptr;
-  for (const entry_layout& l : kLayouts) {
+  const entry_rule* layout = nullptr;
+  for (const entry_rule& l : kEntryRules) {
     if (l.word == *word) layout = &l;
   }
   if (layout == nullptr) return std::nullopt;
-  e.kind = static_cast<entry_kind>(layout - kLayouts);
+  e.kind = layout->kind;
 
   auto take = [&](std::string_view& into) {
     std::optional<std::string_view> f = in.next();
@@ -200,10 +168,10 @@ std::optional<journal_entry> parse_entry(std::string_view line) {
     if (m) into = *m;
     return m.has_value();
   };
-  if (e.kind == entry_kind::kept_rest) {
+  if (layout->form == entry_form::rest) {
     if (!take(e.rest)) return std::nullopt;
-  } else if (e.kind == entry_kind::rebuild) {
-  } else if (names_sequence(e.kind)) {
+  } else if (layout->form == entry_form::nothing) {
+  } else if (layout->form == entry_form::sequence) {
     field = in.next();
     std::optional<std::int64_t> voided = field ? whole_number<std::int64_t>(*field) : std::nullopt;
     if (!voided) return std::nullopt;

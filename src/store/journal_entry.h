@@ -7,7 +7,7 @@
 // Fields are separated by one space; the texts of a record are its stored bytes (they hold no
 // whitespace), balances and amounts have six decimals. FOUND and WRITTEN are digests of the
 // account file or "-"; CHAIN is the digest of the chain before followed by the line up to the
-// space before CHAIN. The fields of each kind are in entry_layout.
+// space before CHAIN. The fields of each kind are in the kinds' table (store/change_kinds.h).
 #pragma once
 
 #include <cstdint>
@@ -17,27 +17,10 @@
 #include <string_view>
 
 #include "store/account.h"
+#include "store/change_kinds.h"
 #include "store/digest.h"
 
 namespace bank {
-
-enum class entry_kind {
-  opening,          // open     POSITION NUMBER NAME IDCARD PASSWORD BALANCE
-  deposit,          // deposit  POSITION NUMBER AMOUNT BALANCE
-  withdrawal,       // withdraw POSITION NUMBER AMOUNT BALANCE
-  password_change,  // password POSITION NUMBER PASSWORD BALANCE
-  holder_change,    // holder   POSITION NUMBER NAME IDCARD BALANCE
-  closing,          // close    POSITION NUMBER BALANCE (the balance closed)
-  found,            // found    POSITION NUMBER NAME IDCARD PASSWORD BALANCE
-  outside_change,   // changed  POSITION NUMBER NAME IDCARD PASSWORD BALANCE AMOUNT
-  outside_removal,  // removed  POSITION NUMBER BALANCE (the balance last known)
-  seal,             // seal     POSITION NUMBER PASSWORD
-  kept_rest,        // rest     BYTES (escaped; "-" when there are none)
-  void_entry,       // void     SEQUENCE (of the entry that never reached the file)
-  confirmation,     // confirm  SEQUENCE (of the change whose file is now in place)
-  rebuild,          // rebuild  (no fields: `bank rebuild` wrote the file the journal yields)
-  torn_line,        // torn     SEQUENCE (the number the check gives a torn line closed off)
-};
 
 // An entry, its texts viewing the line it was read from or the strings it is written from.
 struct journal_entry {
@@ -60,19 +43,15 @@ struct journal_entry {
   std::string_view chained;
 
   // True for the kinds that name a record by position and number.
-  bool names_record() const { return kind < entry_kind::kept_rest; }
+  bool names_record() const { return rule_of(kind).form == entry_form::record; }
   // True for the kinds that hold a PASSWORD field.
-  bool holds_password() const {
-    return kind == entry_kind::opening || kind == entry_kind::password_change ||
-           kind == entry_kind::found || kind == entry_kind::outside_change ||
-           kind == entry_kind::seal;
-  }
+  bool holds_password() const { return rule_of(kind).password; }
   // True when its PASSWORD field holds a clear password (a journal written by an older program)
   // rather than a verifier.
   bool holds_clear_password() const;
   // True for the entry of a change the program made (a commit's last entry), which a void may
   // name.
-  bool is_change() const { return kind <= entry_kind::closing; }
+  bool is_change() const { return rule_of(kind).change; }
 };
 
 // The highest sequence number an entry can have: the journal takes no entry after it.

@@ -106,9 +106,19 @@ bool reached_file(const change_in_doubt& c, const std::optional<digest>& file_di
              });
     case entry_kind::closing:
       return held.empty();
-    default:
+    // No change of the program's: never in doubt.
+    case entry_kind::found:
+    case entry_kind::outside_change:
+    case entry_kind::outside_removal:
+    case entry_kind::seal:
+    case entry_kind::kept_rest:
+    case entry_kind::void_entry:
+    case entry_kind::confirmation:
+    case entry_kind::rebuild:
+    case entry_kind::torn_line:
       return false;
   }
+  return false;
 }
 
 void journal_replay::settle() {

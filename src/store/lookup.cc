@@ -10,11 +10,27 @@ std::optional<logged_in> find_login(const account_table& table, std::string_view
     const account& record = table[i];
     if (record.number != number) continue;
     number_seen = true;
-    if (record.pass.matches(typed)) return logged_in{record, typed};
+    if (record.pass.matches(typed)) return logged_in{held_of(record), typed};
   }
   // So that the time of a failed login does not tell whether the account exists.
   if (!number_seen) burn_verify(typed);
   return std::nullopt;
+}
+
+held_account held_of(const account& record) {
+  return {std::string(record.number.view()), std::string(record.name.view()),
+          std::string(record.idcard.view()), record.pass, record.balance};
+}
+
+std::optional<account> account_of(const held_account& held) {
+  account record;
+  if (!record.number.assign(held.number) || !record.name.assign(held.name) ||
+      !record.idcard.assign(held.idcard)) {
+    return std::nullopt;
+  }
+  record.pass = held.pass;
+  record.balance = held.balance;
+  return record;
 }
 
 std::optional<int> find_number(const account_table& table, std::string_view number) {

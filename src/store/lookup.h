@@ -1,19 +1,19 @@
-// The two look-ups of a loaded table: by number and password, and by number alone.
+// The two look-ups of a loaded table, by number and password and by number alone, and the
+// account of a record as the store's face gives it.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
 #include "store/account_table.h"
+#include "store/held_account.h"
 
 namespace bank {
 
-// The account a login matched, as one value: the record as the file held it (its number and
-// stored password identify it in the file) and the password the depositor typed.
-struct logged_in {
-  account record;
-  float typed;
-};
+// The account of a record as the screens see it, and back: nothing when a text of `held` does not
+// fit the file's fields.
+held_account held_of(const account& record);
+std::optional<account> account_of(const held_account& held);
 
 // The first record whose number equals `number` byte for byte and whose password matches
 // `typed`. A number that no record holds costs one verifier test too.

@@ -18,8 +18,8 @@
 #include "platform/disk.h"
 #include "reliability_support.h"
 #include "screens.h"
+#include "store/folder_store.h"
 #include "store/journal_file.h"
-#include "store/store.h"
 
 namespace bank::testing {
 namespace {
@@ -143,12 +143,12 @@ TEST_P(HostileFile, TheStoreNeverReadsWritesOrReplacesIt) {
       "tests have their own)");
   hostile_folders f;
   if (!f.make(GetParam(), {kAccountFile, kAdminFile})) GTEST_SKIP() << "cannot be made here";
-  store accounts(open_disk(f.box.dir()).d);
+  folder_store accounts(open_disk(f.box.dir()).d);
 
   load_result loaded = accounts.load();
   EXPECT_EQ(loaded.status.what, io_status::cannot_open);
   EXPECT_EQ(accounts.accounts().size(), 0);
-  EXPECT_FALSE(accounts.census_for_opening());
+  EXPECT_EQ(accounts.room_for_opening(), opening_room::cannot_open);
   account_table table;
   table.push_back(stored_record("1002", "Li", "ID1002", money::yuan(5)));
   EXPECT_EQ(accounts.save(table).what, io_status::cannot_open);

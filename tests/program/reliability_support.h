@@ -15,7 +15,7 @@
 #include "e2e_driver.h"
 #include "platform/disk.h"
 #include "store/file_names.h"
-#include "store/store.h"
+#include "store/folder_store.h"
 #include "test_support.h"
 #include "text/money.h"
 #include "text/token.h"
@@ -74,7 +74,7 @@ struct program_view {
 
 inline program_view load_view(const sandbox& box) {
   program_view view;
-  store accounts(open_disk(box.dir()).d);
+  folder_store accounts(open_disk(box.dir()).d);
   load_result loaded = accounts.load();
   const account_table& table = accounts.accounts();
   if (!loaded.status.ok()) view.said = "cannot open the file";

@@ -1,12 +1,13 @@
-// The store's files: reading the account file, the commit's steps under the lock, the opening's
-// census and append, and the administrator's first password.
-#include "store/store.h"
+// The folder's store: reading the account file and looking in it, the commit's steps under the
+// lock, the opening's census and append, and the administrator's first password.
+#include "store/folder_store.h"
 
 #include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "store/change_kinds.h"
 #include "store/file_names.h"
 #include "store/journal_step.h"
 #include "store/seal_pool.h"
@@ -18,7 +19,7 @@ namespace bank {
 // the new password the change sets: making one takes tens of milliseconds, and no other copy should
 // wait that long.
 struct sealed_ahead {
-  text_field number;
+  std::string number;
   float value;
   password sealed;
 };
@@ -32,7 +33,7 @@ std::optional<std::vector<sealed_ahead>> seal_ahead(const account_table& table,
   std::vector<sealed_ahead> made;
   for (const account& record : table.records()) {
     if (std::optional<float> clear = record.pass.clear_value()) {
-      made.push_back({record.number, *clear, record.pass});
+      made.push_back({std::string(record.number.view()), *clear, record.pass});
     }
   }
   if (change.what == account_change::set_password) {
@@ -50,7 +51,7 @@ const password* made_for(const std::vector<sealed_ahead>& made, const account& r
   std::optional<float> clear = record.pass.clear_value();
   if (!clear) return nullptr;
   for (const sealed_ahead& m : made) {
-    if (m.number == record.number.view() && password::in_clear(m.value).same_stored(record.pass)) {
+    if (record.number == m.number && password::in_clear(m.value).same_stored(record.pass)) {
       return &m.sealed;
     }
   }
@@ -72,13 +73,12 @@ void use_sealed_ahead(account_table& table, const std::vector<sealed_ahead>& mad
 // form and not the password).
 std::optional<int> find_again(const account_table& now, const logged_in& who) {
   for (int i = 0; i < now.size(); ++i) {
-    if (now[i].number == who.record.number.view() && now[i].pass.same_stored(who.record.pass))
-      return i;
+    if (now[i].number == who.record.number && now[i].pass.same_stored(who.record.pass)) return i;
   }
   if (!who.record.pass.clear_value()) return std::nullopt;
   for (int i = 0; i < now.size(); ++i) {
     // A verifier test under the lock, but only in that rare race.
-    if (now[i].number == who.record.number.view() && now[i].pass.verifier() &&
+    if (now[i].number == who.record.number && now[i].pass.verifier() &&
         now[i].pass.matches(who.typed)) {
       return i;
     }
@@ -115,41 +115,29 @@ std::optional<record_census> count_records(disk& files, const file& f,
 
 // The journal's entries of a change: the verifiers the save makes for clear passwords of the file
 // as found (at `clear`, its positions that held one), then the change itself, at `position` of
-// the file as found. `now` is the table as it is to be saved; `before` the record as found and
-// `after` as changed.
+// the file as found, as its kind's row says. `now` is the table as it is to be saved; `before` the
+// record as found and `after` as changed.
 void journal_change(journal_step& journal, const std::vector<int>& clear, int position,
                     const account_change& change, const account_table& now, const account& before,
                     const account& after) {
-  const bool removed = change.what == account_change::close;
+  const change_rule& rule = rule_of(change.what);
   for (int i : clear) {
-    if (i == position && (removed || change.what == account_change::set_password)) continue;
-    journal.add_seal(i, now[removed && i > position ? i - 1 : i]);
+    // The change's own entry holds the record's new verifier, or takes the record out.
+    if (i == position && (rule.removes || rule_of(rule.journaled).password)) continue;
+    journal.add_seal(i, now[rule.removes && i > position ? i - 1 : i]);
   }
-  switch (change.what) {
-    case account_change::deposit:
-      journal.add_change(entry_kind::deposit, position, after, change.amount);
-      break;
-    case account_change::withdraw:
-      journal.add_change(entry_kind::withdrawal, position, after, change.amount);
-      break;
-    case account_change::set_password:
-      journal.add_change(entry_kind::password_change, position, now[position]);
-      break;
-    case account_change::set_holder:
-      journal.add_change(entry_kind::holder_change, position, after);
-      break;
-    case account_change::close:
-      journal.add_change(entry_kind::closing, position, before);
-      break;
-  }
+  const account& held = rule.holds == journaled_record::after   ? after
+                        : rule.holds == journaled_record::saved ? now[position]
+                                                                : before;
+  journal.add_change(rule.journaled, position, held, rule.with_amount ? change.amount : money());
 }
 
 }  // namespace
 
-store::store(std::unique_ptr<disk> files)
+folder_store::folder_store(std::unique_ptr<disk> files)
     : disk_(std::move(files)), lock_(*disk_), credential_(*disk_) {}
 
-load_result store::load() {
+load_result folder_store::load() {
   file_content content = disk_->read(kAccountFile);
   if (!content.status.ok()) {
     known_.table.clear();
@@ -166,7 +154,7 @@ load_result store::load() {
   return take_bytes(std::move(content.bytes));
 }
 
-load_result store::take_bytes(std::string&& bytes) {
+load_result folder_store::take_bytes(std::string&& bytes) {
   load_result loaded = load_accounts_from(bytes, known_.table);
   known_.text.bytes = std::move(bytes);
   known_.text.starts.clear();
@@ -175,16 +163,42 @@ load_result store::take_bytes(std::string&& bytes) {
   return loaded;
 }
 
-std::optional<record_census> store::census_for_opening() {
+std::vector<held_account> folder_store::listing() const {
+  std::vector<held_account> all;
+  all.reserve(static_cast<std::size_t>(known_.table.size()));
+  for (const account& record : known_.table.records()) all.push_back(held_of(record));
+  return all;
+}
+
+std::optional<held_account> folder_store::account_numbered(std::string_view number) const {
+  std::optional<int> position = find_number(known_.table, number);
+  if (!position) return std::nullopt;
+  return held_of(known_.table[*position]);
+}
+
+std::optional<logged_in> folder_store::find_login(std::string_view number, float typed) const {
+  return bank::find_login(known_.table, number, typed);
+}
+
+bool folder_store::takes_text(std::string_view text) const {
+  return fits_text_field(text);
+}
+
+opening_room folder_store::room_for_opening() {
   opened_file opened = disk_->open(kAccountFile, open_purpose::append);
   // A file that may be appended to but not read cannot be counted, and no other operation could
   // load what was added to it: it counts as a file that cannot be opened.
-  if (!opened.f) return std::nullopt;
-  return count_records(*disk_, *opened.f);
+  if (!opened.f) return opening_room::cannot_open;
+  std::optional<record_census> records = count_records(*disk_, *opened.f);
+  if (!records) return opening_room::cannot_open;
+  if (records->readable >= kCapacity) return opening_room::full;
+  // A load stops at a record it cannot read, so a record added after one could never be read.
+  if (records->malformed) return opening_room::malformed;
+  return opening_room::room;
 }
 
-commit_result store::commit(const logged_in& who, const account_change& change,
-                            const commit_scope& scope) {
+commit_result folder_store::commit(const logged_in& who, const account_change& change,
+                                   const commit_scope& scope) {
   std::optional<std::vector<sealed_ahead>> made = seal_ahead(known_.table, who, change, scope);
   if (!made) return refused(commit_result::not_saved, no_verifier());
 
@@ -205,7 +219,7 @@ commit_result store::commit(const logged_in& who, const account_change& change,
   return write_change(*position, after, change, *made, naming_under(*lock.lock));
 }
 
-io_status store::read_account_file() {
+io_status folder_store::read_account_file() {
   file_content content = disk_->read(kAccountFile);
   // A file that is gone holds no account; one that cannot be read cannot be rewritten whole.
   if (!content.status.ok() && !content.status.not_there()) return content.status;
@@ -213,9 +227,11 @@ io_status store::read_account_file() {
   return {};
 }
 
-commit_result store::write_change(int position, const account& after, const account_change& change,
-                                  const std::vector<sealed_ahead>& made, temp_naming naming) {
-  const bool removed = change.what == account_change::close;
+commit_result folder_store::write_change(int position, const account& after,
+                                         const account_change& change,
+                                         const std::vector<sealed_ahead>& made,
+                                         temp_naming naming) {
+  const bool removed = rule_of(change.what).removes;
   account_table& now = known_.table;
   const account before = now[position];
   // The journal, read before anything changes, and what it lacks of the file as found; its
@@ -279,11 +295,15 @@ commit_result store::write_change(int position, const account& after, const acco
   // A record taken out of a full table leaves room that a load of the new text fills from the
   // kept rest (a file of more than the capacity): the table is then not what the text loads into.
   known_.known = !(removed && !now.kept_rest().empty());
-  return {commit_result::done, io, removed ? before : now[position]};
+  return {commit_result::done, io, held_of(removed ? before : now[position])};
 }
 
-commit_result store::commit_opening(const account& record, const commit_scope& scope) {
-  account written = record;
+commit_result folder_store::commit_opening(const held_account& opened_account,
+                                           const commit_scope& scope) {
+  // The screens asked takes_text of each text; one that does not fit a field is never written.
+  std::optional<account> fitted = account_of(opened_account);
+  if (!fitted) return refused(commit_result::not_saved, {io_status::write_failed, EINVAL});
+  account written = *fitted;
   // Sealed before the lock, like every other verifier.
   if (!written.pass.seal()) return refused(commit_result::not_saved, no_verifier());
   lock_attempt lock = lock_.take(scope);
@@ -329,15 +349,16 @@ commit_result store::commit_opening(const account& record, const commit_scope& s
     return refused(commit_result::not_saved, io);
   }
   journal->confirm(after);
-  return {commit_result::done, io, written};
+  return {commit_result::done, io, held_of(written)};
 }
 
-io_status store::save(account_table& table) {
+io_status folder_store::save(account_table& table) {
   if (!seal_clear_passwords(table)) return no_verifier();
   return disk_->replace(kAccountFile, whole_text(table).bytes, temp_naming::unique);
 }
 
-credential_saved store::save_credential(std::string_view new_password, const commit_scope& scope) {
+credential_saved folder_store::save_credential(std::string_view new_password,
+                                               const commit_scope& scope) {
   std::optional<std::string> verifier = make_text_verifier(new_password);
   if (!verifier) return {credential_saved::no_verifier, {}};
   lock_attempt lock = lock_.take(scope);
