@@ -22,8 +22,8 @@ inline constexpr long long kLongestEntry = 3 * kLargestFile + 4096;
 // short (its entries, then a torn line); a journal whose end is longer is refused, not read.
 inline constexpr long long kLongestTail = kLongestEntry + kLargestFile;
 
-// Opens the journal for reading and appending when there is one (cannot_open with ENOENT when
-// there is none).
+// Opens the journal for reading and appending when there is one (a status that is not_there()
+// when there is none).
 opened_file open_existing_journal(disk& files);
 
 // Opens an existing journal for reading only.
