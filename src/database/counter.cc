@@ -14,7 +14,9 @@ counter_identity this_counter() {
   counter_identity who;
   std::array<char, 256> host{};
   if (::gethostname(host.data(), host.size() - 1) == 0) who.host = host.data();
-  if (who.host.empty()) who.host = "?";
+  // One character assigned as such: GCC 12 takes the assignment of a one-byte literal here for an
+  // overlapping copy (-Wrestrict) at -O3.
+  if (who.host.empty()) who.host.assign(1, '?');
   const uid_t uid = ::geteuid();
   struct passwd entry {};
   struct passwd* found = nullptr;
