@@ -73,8 +73,9 @@ class journal_lines {
 };
 
 // The lines (numbered from 1) of the open journal up to `end` whose chain link does not hold
-// (those longer than kHeldLine passed over, as no entry), the first `most` of them, verified on a thread of its own while `work` runs on the calling
-// thread (after it, where no thread can be had). Nothing when the journal cannot be read.
+// (those longer than kHeldLine passed over, as no entry), the first `most` of them, verified on a
+// thread of its own while `work` runs on the calling thread (after it, where no thread can be had).
+// Nothing when the journal cannot be read.
 std::optional<std::vector<long long>> broken_links_beside(disk& files, const file& f, long long end,
                                                           std::size_t most,
                                                           const std::function<void()>& work);
