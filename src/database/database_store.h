@@ -112,6 +112,17 @@ struct journal_row {
   money amount;          // the movement; for a change found, the signed difference
   std::string counter_host;
   std::string counter_user;
+  // A 'changed' row of an account that the journal did not hold open before it (put in with
+  // SQL): the balance found, not a difference from one journaled.
+  bool found_anew = false;
+};
+
+// Which journal rows a reading takes: of one account number or of all (empty), from one
+// sequence to another (0: from the first, to the last).
+struct journal_range {
+  std::string_view number;
+  std::int64_t from_sequence = 0;
+  std::int64_t to_sequence = 0;
 };
 
 struct database_journal {
@@ -145,6 +156,19 @@ struct account_fault {
 
 struct database_account_faults {
   std::vector<account_fault> faults;  // by number
+  database_failure failure;
+};
+
+// The accounts the journal yields, put back in place of the rows (`bank rebuild`).
+struct database_rebuild {
+  enum kind {
+    agrees,   // every row is what the journal says: nothing changed
+    differs,  // rows differ and the rebuild was not forced: nothing changed
+    rebuilt,  // the rows were replaced by the journal's accounts, in one transaction
+    faulty,   // the journal's chain breaks: nothing changed
+    failed,   // the database failed it (failure says why): nothing changed
+  } what = failed;
+  std::vector<account_fault> faults;  // differs, rebuilt: what differed
   database_failure failure;
 };
 
@@ -194,6 +218,19 @@ class database_store {
 
   // The journal rows of one account number, oldest first; of every number when empty.
   database_journal journal_of(std::string_view number);
+
+  // The journal rows of a range, oldest first.
+  database_journal journal_rows(const journal_range& range);
+
+  // How many journal rows there are; -1 when the database failed it.
+  std::int64_t journal_size(database_failure& why);
+
+  // Puts back the accounts as the journal yields them (each open account's last row, in the
+  // order of its opening), in one transaction that holds every change of the accounts off
+  // until it ends: when the rows differ from them, and only with `force` where rows are there
+  // already (none there: a table emptied, which holds no account to lose). A role that may not
+  // change the table (the counters') is refused by the server.
+  database_rebuild rebuild_accounts(bool force);
 
   // The journal rows at which an account's chain breaks.
   database_chain_faults chain_faults();

@@ -1,0 +1,39 @@
+// The reports' side of a database's journal: its rows as movements, which the same report
+// writers as the folder's take, so that a statement, a day and the balances read the same on
+// either store. A row's time is the server's; its chain is verified by the server
+// (database_store::chain_faults), beside the reading.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "commands/balances_report.h"
+#include "commands/local_days.h"
+#include "commands/movement.h"
+#include "database/database_store.h"
+
+namespace bank {
+
+class database_movements : public movement_source {
+ public:
+  explicit database_movements(database_store& store) : store_(store) {}
+  bool each(const movement_filter& filter,
+            const std::function<void(const movement&)>& take) override;
+  // Why the last pass could not be read, when it could not.
+  const database_failure& failure() const { return failure_; }
+
+ private:
+  database_store& store_;
+  database_failure failure_;
+};
+
+// The movement a journal row shows; its views point into the row.
+movement movement_of_row(const journal_row& row);
+
+// The accounts as the journal yields them at the end of local day `day`, in the order they
+// were opened: each open account's last row of that day or before. Their texts are kept in
+// `rows`, which must outlive them. False when the journal could not be read.
+bool accounts_at_day_end(database_store& store, day_number day, local_zone& zone,
+                         database_journal& rows, std::vector<account_balance>& accounts);
+
+}  // namespace bank
