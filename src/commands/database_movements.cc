@@ -73,44 +73,40 @@ movement movement_of_row(const journal_row& row) {
 
 bool database_movements::each(const movement_filter& filter,
                               const std::function<void(const movement&)>& take) {
-  database_journal rows =
-      store_.journal_rows({filter.number, filter.from_sequence, filter.to_sequence});
-  failure_ = rows.failure;
-  if (rows.failure.failed()) return false;
-  for (const journal_row& row : rows.rows) take(movement_of_row(row));
-  return true;
+  failure_ = {};
+  return store_.each_row(
+      {filter.number, filter.from_sequence, filter.to_sequence},
+      [&](const journal_row& row) { take(movement_of_row(row)); }, failure_);
 }
 
 bool accounts_at_day_end(database_store& store, day_number day, local_zone& zone,
-                         database_journal& rows, std::vector<account_balance>& accounts) {
-  rows = store.journal_rows({});
-  if (rows.failure.failed()) return false;
-  // Each number's last row of the day or before, and where its account was opened.
-  struct last_of {
-    const journal_row* row;
-    std::int64_t opened;
-  };
-  std::unordered_map<std::string_view, last_of> last;
-  std::vector<std::string_view> order;
-  for (const journal_row& row : rows.rows) {
-    if (zone.day_of_moment(time_of(row).utc) > day) continue;
-    auto [it, added] = last.try_emplace(row.state.number, last_of{&row, row.sequence});
-    if (added) {
-      order.push_back(row.state.number);
-    } else {
-      if (it->second.row->kind == entry_kind::closing) it->second.opened = row.sequence;
-      it->second.row = &row;
-    }
+                         std::vector<day_end_account>& accounts, database_failure& why) {
+  // Each number's last row of the day or before, and the row that opened its account.
+  std::unordered_map<std::string, std::size_t> at;
+  std::vector<day_end_account> met;
+  const bool read = store.each_row(
+      {},
+      [&](const journal_row& row) {
+        if (zone.day_of_moment(time_of(row).utc) > day) return;
+        auto [it, added] = at.try_emplace(row.state.number, met.size());
+        if (added) {
+          met.push_back({row.state.number, row.state.name, row.state.balance, row.sequence});
+          met.back().closed = row.kind == entry_kind::closing;
+          return;
+        }
+        day_end_account& a = met[it->second];
+        if (a.closed) a.opened = row.sequence;
+        a.name = row.state.name;
+        a.balance = row.state.balance;
+        a.closed = row.kind == entry_kind::closing;
+      },
+      why);
+  if (!read) return false;
+  for (day_end_account& a : met) {
+    if (!a.closed) accounts.push_back(std::move(a));
   }
-  std::vector<last_of> open;
-  for (std::string_view number : order) {
-    if (last[number].row->kind != entry_kind::closing) open.push_back(last[number]);
-  }
-  std::sort(open.begin(), open.end(),
-            [](const last_of& a, const last_of& b) { return a.opened < b.opened; });
-  for (const last_of& a : open) {
-    accounts.push_back({a.row->state.number, a.row->state.name, a.row->state.balance});
-  }
+  std::sort(accounts.begin(), accounts.end(),
+            [](const day_end_account& a, const day_end_account& b) { return a.opened < b.opened; });
   return true;
 }
 

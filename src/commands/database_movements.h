@@ -4,10 +4,10 @@
 // (database_store::chain_faults), beside the reading.
 #pragma once
 
-#include <optional>
+#include <cstdint>
+#include <string>
 #include <vector>
 
-#include "commands/balances_report.h"
 #include "commands/local_days.h"
 #include "commands/movement.h"
 #include "database/database_store.h"
@@ -30,10 +30,19 @@ class database_movements : public movement_source {
 // The movement a journal row shows; its views point into the row.
 movement movement_of_row(const journal_row& row);
 
+// An account as the journal yields it at the end of a day.
+struct day_end_account {
+  std::string number;
+  std::string name;
+  money balance;
+  std::int64_t opened = 0;  // the row that opened it, which orders the listing
+  bool closed = false;
+};
+
 // The accounts as the journal yields them at the end of local day `day`, in the order they
-// were opened: each open account's last row of that day or before. Their texts are kept in
-// `rows`, which must outlive them. False when the journal could not be read.
+// were opened: each open account's last row of that day or before. False, with the failure in
+// `why`, when the journal could not be read.
 bool accounts_at_day_end(database_store& store, day_number day, local_zone& zone,
-                         database_journal& rows, std::vector<account_balance>& accounts);
+                         std::vector<day_end_account>& accounts, database_failure& why);
 
 }  // namespace bank

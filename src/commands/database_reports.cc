@@ -108,11 +108,14 @@ int print_database_balances(database_store& db, const report_request& request, o
   local_zone zone;
   holdings held;
   if (request.days.to) {
-    database_journal rows;
-    if (!accounts_at_day_end(db, *request.days.to, zone, rows, held.accounts)) {
-      say_database_failure(rows.failure, err);
+    std::vector<day_end_account> accounts;
+    database_failure why;
+    if (!accounts_at_day_end(db, *request.days.to, zone, accounts, why)) {
+      say_database_failure(why, err);
       return 2;
     }
+    for (const day_end_account& a : accounts)
+      held.accounts.push_back({a.number, a.name, a.balance});
     write_balances(held, date_text(*request.days.to) + " 日终的余额", request.csv, out);
     return 0;
   }

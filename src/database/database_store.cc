@@ -404,35 +404,66 @@ database_journal database_store::journal_of(std::string_view number) {
 
 database_journal database_store::journal_rows(const journal_range& range) {
   database_journal found;
+  each_row(
+      range, [&](const journal_row& row) { found.rows.push_back(row); }, found.failure);
+  return found;
+}
+
+bool database_store::each_row(const journal_range& range,
+                              const std::function<void(const journal_row&)>& take,
+                              database_failure& why) {
+  if (!ready(why)) return false;
   const std::string key(range.number);
   const std::string from = std::to_string(range.from_sequence);
   const std::string to = std::to_string(range.to_sequence);
-  // A row of one number is found by its index; the rest of a range by the sequence's key.
-  pg_result r = read(
-      "SELECT seq, (extract(epoch FROM at) * 1000000)::bigint, kind, number, name, idcard,"
+  auto failed = [&](const PGresult* r) {
+    why = failure_of(db_, r, false);
+    db_.run("ROLLBACK");
+    return false;
+  };
+  // A cursor in a transaction of its own, read a block at a time: a journal of any length is
+  // read in the memory of one block. A row of one number is found by its index; the rest of a
+  // range by the sequence's key.
+  pg_result begun = db_.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  if (!went_through(begun.get())) return failed(begun.get());
+  pg_result declared = db_.run(
+      "DECLARE bank_rows NO SCROLL CURSOR FOR"
+      " SELECT seq, (extract(epoch FROM at) * 1000000)::bigint, kind, number, name, idcard,"
       " verifier, amount, balance, counter_host, counter_user,"
       " kind = 'changed' AND (previous IS NULL OR EXISTS (SELECT 1 FROM bank_journal p"
       "   WHERE p.seq = j.previous AND p.kind = 'close'))"
       " FROM bank_journal j WHERE ($1 = '' OR number = $1) AND seq >= $2::bigint"
       " AND ($3::bigint = 0 OR seq <= $3::bigint) ORDER BY seq",
-      {key.c_str(), from.c_str(), to.c_str()}, found.failure);
-  if (!r) return found;
-  const int rows = PQntuples(r.get());
-  found.rows.reserve(static_cast<std::size_t>(rows));
-  for (int i = 0; i < rows; ++i) {
-    journal_row row;
-    row.sequence = number_cell(r.get(), i, 0);
-    row.at_micros = number_cell(r.get(), i, 1);
-    row.kind = row_kind(cell(r.get(), i, 2));
-    row.state = {cell(r.get(), i, 3), cell(r.get(), i, 4), cell(r.get(), i, 5), cell(r.get(), i, 6),
-                 money_cell(r.get(), i, 8)};
-    row.amount = money_cell(r.get(), i, 7);
-    row.counter_host = cell(r.get(), i, 9);
-    row.counter_user = cell(r.get(), i, 10);
-    row.found_anew = cell(r.get(), i, 11) == "t";
-    found.rows.push_back(std::move(row));
+      {key.c_str(), from.c_str(), to.c_str()});
+  if (!went_through(declared.get())) return failed(declared.get());
+  journal_row row;
+  for (;;) {
+    pg_result r = db_.run("FETCH 4096 FROM bank_rows");
+    if (!went_through(r.get())) return failed(r.get());
+    const int rows = PQntuples(r.get());
+    for (int i = 0; i < rows; ++i) {
+      row.sequence = number_cell(r.get(), i, 0);
+      row.at_micros = number_cell(r.get(), i, 1);
+      row.kind = row_kind(PQgetvalue(r.get(), i, 2));
+      row.state.number.assign(PQgetvalue(r.get(), i, 3));
+      row.state.name.assign(PQgetvalue(r.get(), i, 4));
+      row.state.idcard.assign(PQgetvalue(r.get(), i, 5));
+      row.state.verifier.assign(PQgetvalue(r.get(), i, 6));
+      row.state.balance = money_cell(r.get(), i, 8);
+      row.amount = money_cell(r.get(), i, 7);
+      row.counter_host.assign(PQgetvalue(r.get(), i, 9));
+      row.counter_user.assign(PQgetvalue(r.get(), i, 10));
+      row.found_anew = PQgetvalue(r.get(), i, 11)[0] == 't';
+      take(row);
+    }
+    if (rows == 0) break;
   }
-  return found;
+  pg_result ended = db_.run("COMMIT");
+  if (!went_through(ended.get())) {
+    why = failure_of(db_, ended.get(), false);
+    return false;
+  }
+  return true;
 }
 
 std::int64_t database_store::journal_size(database_failure& why) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -221,6 +222,11 @@ class database_store {
 
   // The journal rows of a range, oldest first.
   database_journal journal_rows(const journal_range& range);
+
+  // Each journal row of a range, oldest first, given to `take` as it is read (the row holds
+  // only while `take` runs); false, with the failure in `why`, when they could not all be read.
+  bool each_row(const journal_range& range, const std::function<void(const journal_row&)>& take,
+                database_failure& why);
 
   // How many journal rows there are; -1 when the database failed it.
   std::int64_t journal_size(database_failure& why);
