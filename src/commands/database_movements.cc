@@ -17,6 +17,8 @@ stamped_time time_of(const journal_row& row) {
   return {seconds, 0};
 }
 
+constexpr std::int64_t kSecondsPerDay = 86'400;
+
 }  // namespace
 
 movement movement_of_row(const journal_row& row) {
@@ -71,11 +73,16 @@ movement movement_of_row(const journal_row& row) {
   return m;
 }
 
+database_movements::database_movements(database_store& store, day_number day)
+    : store_(store),
+      from_micros_((day - 1) * kSecondsPerDay * 1'000'000),
+      to_micros_((day + 2) * kSecondsPerDay * 1'000'000) {}
+
 bool database_movements::each(const movement_filter& filter,
                               const std::function<void(const movement&)>& take) {
   failure_ = {};
   return store_.each_row(
-      {filter.number, filter.from_sequence, filter.to_sequence},
+      {filter.number, filter.from_sequence, filter.to_sequence, from_micros_, to_micros_},
       [&](const journal_row& row) { take(movement_of_row(row)); }, failure_);
 }
 

@@ -17,6 +17,9 @@ namespace bank {
 class database_movements : public movement_source {
  public:
   explicit database_movements(database_store& store) : store_(store) {}
+  // Only the rows of local day `day` and the holders' names matter to the reader: the server
+  // sends no other row of a time that no zone puts in that day (a day either side of it).
+  database_movements(database_store& store, day_number day);
   bool each(const movement_filter& filter,
             const std::function<void(const movement&)>& take) override;
   // Why the last pass could not be read, when it could not.
@@ -24,6 +27,8 @@ class database_movements : public movement_source {
 
  private:
   database_store& store_;
+  std::int64_t from_micros_ = 0;
+  std::int64_t to_micros_ = 0;
   database_failure failure_;
 };
 

@@ -91,7 +91,7 @@ int print_database_statement(database_store& db, const report_request& request, 
 
 int print_database_day(database_store& db, const report_request& request, output_stream& out,
                        output_stream& err) {
-  database_movements source(db);
+  database_movements source(db, *request.days.to);
   local_zone zone;
   if (write_day(source, request, zone, out) == report_status::unreadable) {
     say_database_failure(source.failure(), err);

@@ -416,6 +416,8 @@ bool database_store::each_row(const journal_range& range,
   const std::string key(range.number);
   const std::string from = std::to_string(range.from_sequence);
   const std::string to = std::to_string(range.to_sequence);
+  const std::string since = std::to_string(range.from_micros);
+  const std::string until = std::to_string(range.to_micros);
   auto failed = [&](const PGresult* r) {
     why = failure_of(db_, r, false);
     db_.run("ROLLBACK");
@@ -433,8 +435,11 @@ bool database_store::each_row(const journal_range& range,
       " kind = 'changed' AND (previous IS NULL OR EXISTS (SELECT 1 FROM bank_journal p"
       "   WHERE p.seq = j.previous AND p.kind = 'close'))"
       " FROM bank_journal j WHERE ($1 = '' OR number = $1) AND seq >= $2::bigint"
-      " AND ($3::bigint = 0 OR seq <= $3::bigint) ORDER BY seq",
-      {key.c_str(), from.c_str(), to.c_str()});
+      " AND ($3::bigint = 0 OR seq <= $3::bigint)"
+      " AND (($4::bigint = 0 OR at >= to_timestamp($4::bigint / 1000000.0))"
+      "      AND ($5::bigint = 0 OR at < to_timestamp($5::bigint / 1000000.0))"
+      "      OR kind IN ('open', 'holder', 'changed')) ORDER BY seq",
+      {key.c_str(), from.c_str(), to.c_str(), since.c_str(), until.c_str()});
   if (!went_through(declared.get())) return failed(declared.get());
   journal_row row;
   for (;;) {

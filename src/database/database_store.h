@@ -119,11 +119,16 @@ struct journal_row {
 };
 
 // Which journal rows a reading takes: of one account number or of all (empty), from one
-// sequence to another (0: from the first, to the last).
+// sequence to another (0: from the first, to the last), of a span of time.
 struct journal_range {
   std::string_view number;
   std::int64_t from_sequence = 0;
   std::int64_t to_sequence = 0;
+  // The rows of the server's times from one microsecond to one before another (0: no bound),
+  // and whatever their time the rows that name a holder (an opening, a holder's change, a row
+  // changed with SQL), whose names a report shows.
+  std::int64_t from_micros = 0;
+  std::int64_t to_micros = 0;
 };
 
 struct database_journal {

@@ -62,6 +62,31 @@ class DatabaseCommands : public ::testing::Test {
     open("1002", 10, "李四");
   }
 
+  // Gives the rows the server's times of days gone by, by sequence, and chains them anew as
+  // the server would have then: the tests' way to other days.
+  void restamp(const std::string& times) {
+    ASSERT_EQ(db_.value("UPDATE bank_journal j SET at = t.at::timestamptz FROM (VALUES " + times +
+                        ") t(seq, at) WHERE j.seq = t.seq"),
+              "");
+    ASSERT_EQ(db_.value(R"sql(DO $$ DECLARE r record; before bytea; BEGIN
+      FOR r IN SELECT * FROM bank_journal ORDER BY seq LOOP
+        SELECT chain INTO before FROM bank_journal WHERE seq = r.previous;
+        UPDATE bank_journal SET chain = bank_chain(before, bank_row_text(seq, at, kind, number,
+            name, idcard, verifier, amount, balance, previous, counter_host, counter_user,
+            db_role)) WHERE seq = r.seq;
+      END LOOP; END $$)sql"),
+              "");
+  }
+
+  run_result bank_in(const std::string& tz, std::vector<std::string> args) {
+    run_options options;
+    args.insert(args.begin(), {"--database", db_.conninfo()});
+    options.bytes_as_written = true;
+    options.args = std::move(args);
+    options.env = {"TZ=" + tz};
+    return run_bank(box_, "", options);
+  }
+
   scratch_database db_;
   sandbox box_;
 };
@@ -146,6 +171,57 @@ TEST_F(DatabaseCommands, TheReportsOfAHistoryAsTheFoldersWritersGiveThem) {
   EXPECT_EQ(*rows, (csv_records{{"账号", "户名", "余额"},
                                 {"1001", "张三", "279.500000"},
                                 {"1002", "李四", "10.000000"}}));
+}
+
+TEST_F(DatabaseCommands, DaysAndDayEndsByTheReadersZoneOverRowsOfOtherDays) {
+  history();
+  restamp(
+      "(1, '2026-12-01 10:00Z'), (2, '2026-12-01 11:00Z'), (3, '2026-12-25 09:00Z'),"
+      " (4, '2026-12-25 20:00Z'), (5, '2026-12-26 01:00Z'), (6, '2026-12-27 10:00Z'),"
+      " (7, '2026-12-28 10:00Z')");
+  ASSERT_EQ(bank({"check"}).status, 0);
+  struct dated_case {
+    const char* zone;
+    std::vector<std::string> args;
+    csv_records rows;
+  };
+  const std::vector<dated_case> cases = {
+      // The holder's name is the one the journal last holds, from a row of another day.
+      {"UTC",
+       {"day", "2026-12-25", "--csv"},
+       {{"时间", "账号", "户名", "类型", "金额", "余额"},
+        {"2026-12-25T09:00:00+00:00", "1001", "张三", "存款", "+100.000000", "300.000000"},
+        {"2026-12-25T20:00:00+00:00", "1001", "张三", "取款", "-20.500000", "279.500000"}}},
+      // Eight hours east, the withdrawal falls on the next day, with the holder's change.
+      {"CST-8",
+       {"day", "2026-12-26", "--csv"},
+       {{"时间", "账号", "户名", "类型", "金额", "余额"},
+        {"2026-12-26T04:00:00+08:00", "1001", "张三", "取款", "-20.500000", "279.500000"},
+        {"2026-12-26T09:00:00+08:00", "1002", "李四", "修改资料", "", "50.000000"}}},
+      {"UTC",
+       {"balances", "--at", "2026-12-25", "--csv"},
+       {{"账号", "户名", "余额"}, {"1001", "张三", "279.500000"}, {"1002", "李四", "50.000000"}}},
+      {"UTC",
+       {"balances", "--at", "2026-12-27", "--csv"},
+       {{"账号", "户名", "余额"}, {"1001", "张三", "279.500000"}}},
+      // Opened again: listed after the accounts opened before it.
+      {"UTC",
+       {"balances", "--at", "2026-12-28", "--csv"},
+       {{"账号", "户名", "余额"}, {"1001", "张三", "279.500000"}, {"1002", "李四", "10.000000"}}},
+  };
+  for (const dated_case& c : cases) {
+    run_result r = bank_in(c.zone, c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << " " << c.args[1] << r.err;
+    std::optional<csv_records> rows = read_csv(r.out);
+    ASSERT_TRUE(rows) << r.out;
+    EXPECT_EQ(*rows, c.rows) << c.args[0] << " " << c.args[1];
+  }
+  // A statement's period starts with the balance before it.
+  run_result period = bank({"statement", "1001", "--from", "2026-12-25", "--to", "2026-12-25"});
+  EXPECT_EQ(period.status, 0) << period.err;
+  EXPECT_NE(period.out.find("期初余额"), std::string::npos) << period.out;
+  EXPECT_NE(period.out.find("200.00\n"), std::string::npos) << period.out;
+  EXPECT_NE(period.out.find("合计：收入 +100.00，支出 -20.50"), std::string::npos) << period.out;
 }
 
 TEST_F(DatabaseCommands, AFateSettledAfterALostAnswerIsShownInTheStatement) {
