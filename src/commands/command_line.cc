@@ -36,6 +36,7 @@ constexpr std::string_view kUsage =
     "  bank rebuild --print  把交易日志所记的账户文件写到标准输出，不修改任何文件\n"
     "  bank seal-journal     把旧版程序记入交易日志的明文密码换成校验值\n"
     "  bank init             在 --database 或 BANK_DATABASE 所指的数据库中建立账户表\n"
+    "选择了数据库时，以上命令（seal-journal 和 rebuild --print 除外）使用数据库中的账户。\n"
     "  bank --help (-h)      显示本说明\n"
     "  bank --version        显示版本号\n"
     "日期为本地的 YYYY-MM-DD，两端都包括在内。--csv：以 CSV 格式（UTF-8）输出，供电子表格使用。\n";
