@@ -21,14 +21,13 @@ namespace {
 // The first row of `number` (of every number when empty) whose chain breaks, named on `err`:
 // true when one does. -1 in `status` when the chains could not be verified.
 bool say_first_break(database_store& db, std::string_view number, output_stream& err, int& status) {
-  database_chain_faults found = db.chain_faults();
+  database_chain_faults found = db.chain_faults(number);
   if (found.failure.failed()) {
     say_database_failure(found.failure, err);
     status = 2;
     return false;
   }
   for (const chain_fault& f : found.faults) {
-    if (!number.empty() && f.number != number) continue;
     err.text("交易日志第" + std::to_string(f.sequence) + "条记录已被改动。\n");
     return true;
   }

@@ -476,9 +476,28 @@ std::int64_t database_store::journal_size(database_failure& why) {
   return r ? number_cell(r.get(), 0, 0) : -1;
 }
 
-database_chain_faults database_store::chain_faults() {
+database_chain_faults database_store::chain_faults(std::string_view number) {
   database_chain_faults found;
-  pg_result r = read("SELECT seq, number, fault FROM bank_chain_faults()", {}, found.failure);
+  const std::string key(number);
+  // One account's chain alone, by its index, as bank_chain_faults() verifies every one.
+  pg_result r =
+      key.empty()
+          ? read("SELECT seq, number, fault FROM bank_chain_faults()", {}, found.failure)
+          : read(
+                "SELECT j.seq, j.number,"
+                "       CASE WHEN j.previous IS DISTINCT FROM j.before THEN 'previous'"
+                "            ELSE 'changed' END"
+                "  FROM (SELECT x.*, lag(x.seq) OVER w AS before, lag(x.chain) OVER w AS"
+                "               before_chain"
+                "          FROM bank_journal x WHERE x.number = $1"
+                "        WINDOW w AS (ORDER BY x.seq)) j"
+                " WHERE j.previous IS DISTINCT FROM j.before"
+                "    OR j.chain <> bank_chain(j.before_chain,"
+                "                   bank_row_text(j.seq, j.at, j.kind, j.number, j.name, j.idcard,"
+                "                                 j.verifier, j.amount, j.balance, j.previous,"
+                "                                 j.counter_host, j.counter_user, j.db_role))"
+                " ORDER BY j.seq",
+                {key.c_str()}, found.failure);
   if (!r) return found;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     found.faults.push_back(

@@ -243,8 +243,9 @@ class database_store {
   // change the table (the counters') is refused by the server.
   database_rebuild rebuild_accounts(bool force);
 
-  // The journal rows at which an account's chain breaks.
-  database_chain_faults chain_faults();
+  // The journal rows at which an account's chain breaks: of one account number, or of every
+  // one when empty.
+  database_chain_faults chain_faults(std::string_view number = {});
 
   // The accounts whose rows and journal do not agree.
   database_account_faults account_faults();
