@@ -48,13 +48,16 @@ const char* fate_kind(std::string_view kind) {
 // found for it, so that a teller told that an outcome is not known can look it up here.
 void write_fates(const database_settled& settled, local_zone& zone, output_stream& to) {
   for (const settled_change& c : settled.changes) {
-    std::string what = fate_kind(c.kind);
+    // Appended piece by piece: GCC 12's optimiser warns wrongly of a string made by operator+.
+    std::string line = "结果曾不明的操作（编号 ";
+    line.append(c.change_id).append("，").append(fate_kind(c.kind));
     if (c.kind == "deposit" || c.kind == "withdraw" || c.kind == "open") {
-      what += " " + std::string(two_decimals(c.amount).view());
+      line.append(" ").append(two_decimals(c.amount).view());
     }
-    stamped_time at{c.at_micros / 1'000'000, 0};
-    to.text("结果曾不明的操作（编号 " + c.change_id + "，" + what + "）于 " + zone.shown(at) +
-            " 查明：" + (c.made ? "已生效。\n" : "未生效。\n"));
+    const stamped_time at{c.at_micros / 1'000'000, 0};
+    line.append("）于 ").append(zone.shown(at)).append(" 查明：");
+    line.append(c.made ? "已生效。\n" : "未生效。\n");
+    to.text(line);
   }
 }
 
