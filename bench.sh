@@ -13,7 +13,8 @@ cmake --build build-bench --target bank_bench database_bench bank
 build-bench/bank_bench "${bench_args[@]}"
 
 state=$(mktemp)
-trap 'bash tests/database/server.sh stop "$state" >/dev/null; rm -f "$state"' EXIT
+scratch=$(mktemp -d)
+trap 'bash tests/database/server.sh stop "$state" >/dev/null; rm -f "$state"; rm -rf "$scratch"' EXIT
 # Any port but 5432's (Debian's own cluster); the bench itself connects by the socket.
 WATCH=$$ bash tests/database/server.sh start "$state" $((20000 + $$ % 20000)) >/dev/null
-build-bench/database_bench "$(cat "$state")"
+build-bench/database_bench "$(cat "$state")" "$scratch"

@@ -36,6 +36,7 @@ constexpr std::string_view kUsage =
     "  bank rebuild --print  把交易日志所记的账户文件写到标准输出，不修改任何文件\n"
     "  bank seal-journal     把旧版程序记入交易日志的明文密码换成校验值\n"
     "  bank init             在 --database 或 BANK_DATABASE 所指的数据库中建立账户表\n"
+    "选择了数据库时，以上命令（seal-journal 和 rebuild --print 除外）使用数据库中的账户。\n"
     "  bank --help (-h)      显示本说明\n"
     "  bank --version        显示版本号\n"
     "日期为本地的 YYYY-MM-DD，两端都包括在内。--csv：以 CSV 格式（UTF-8）输出，供电子表格使用。\n";
@@ -57,6 +58,26 @@ std::function<void()> waiting_line(output_stream& err) {
 }
 
 int run_command_line(int argc, const char* const* argv, folder_store& accounts) {
+  command_set on;
+  on.check = [&](output_stream& out, output_stream& err) {
+    return check_journal(accounts, out, err);
+  };
+  on.rebuild = [&](rebuild_form form, output_stream& out, output_stream& err) {
+    return rebuild_file(accounts, form, out, err);
+  };
+  on.seal_journal = [&](output_stream& out, output_stream& err) {
+    return seal_journal(accounts, out, err);
+  };
+  on.report = [&](report_kind kind, const report_request& request, output_stream& out,
+                  output_stream& err) {
+    if (kind == report_kind::statement) return print_statement(accounts, request, out, err);
+    if (kind == report_kind::day) return print_day(accounts, request, out, err);
+    return print_balances(accounts, request, out, err);
+  };
+  return run_commands(argc, argv, on);
+}
+
+int run_commands(int argc, const char* const* argv, const command_set& on) {
   const bool gbk = terminal_uses_gbk();
   output_stream out(1, gbk);
   output_stream err(2, gbk);
@@ -78,7 +99,8 @@ int run_command_line(int argc, const char* const* argv, folder_store& accounts) 
   } else if (command == "--database") {
     // Only ever the last argument here: with its string, the store was chosen before.
     say_wrong(err, {"选项 ", command, " 缺少连接串。", true});
-  } else if (!report && command != "check" && command != "rebuild" && command != "seal-journal") {
+  } else if (!report && command != "check" && command != "rebuild" && command != "seal-journal" &&
+             (command != "init" || !on.init)) {
     say_wrong(err, {"未知命令：", command, "", true});
   } else if (command == "rebuild" && !rest.empty() && std::string_view(rest[0]).starts_with("--") &&
              std::string_view(rest[0]) != "--force" && std::string_view(rest[0]) != "--print") {
@@ -90,16 +112,17 @@ int run_command_line(int argc, const char* const* argv, folder_store& accounts) 
               {"多余的参数：", rest[command == "rebuild" && rest.size() > 1 ? 1 : 0], "", true});
   } else if (!init_crypto()) {
     err.text("密码库无法初始化，程序退出。\n");
+  } else if (command == "init") {
+    status = on.init(out, err);
   } else if (command == "check") {
-    status = check_journal(accounts, out, err);
+    status = on.check(out, err);
   } else if (command == "rebuild") {
-    status = rebuild_file(accounts,
-                          rest.empty()                             ? rebuild_form::in_place
-                          : std::string_view(rest[0]) == "--force" ? rebuild_form::forced
-                                                                   : rebuild_form::printed,
-                          out, err);
+    status = on.rebuild(rest.empty()                             ? rebuild_form::in_place
+                        : std::string_view(rest[0]) == "--force" ? rebuild_form::forced
+                                                                 : rebuild_form::printed,
+                        out, err);
   } else if (command == "seal-journal") {
-    status = seal_journal(accounts, out, err);
+    status = on.seal_journal(out, err);
   } else {
     local_zone zone;
     const report_kind kind = command == "statement" ? report_kind::statement
@@ -111,13 +134,7 @@ int run_command_line(int argc, const char* const* argv, folder_store& accounts) 
     } else {
       // A spreadsheet's rows are bytes as they are: CR LF never made CR CR LF.
       if (read.request.csv) give_standard_output_as_bytes();
-      if (kind == report_kind::statement) {
-        status = print_statement(accounts, read.request, out, err);
-      } else if (kind == report_kind::day) {
-        status = print_day(accounts, read.request, out, err);
-      } else {
-        status = print_balances(accounts, read.request, out, err);
-      }
+      status = on.report(kind, read.request, out, err);
     }
   }
   out.flush();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/arguments.h"
 #include "commands/report_request.h"
 
 namespace bank {
@@ -18,6 +19,25 @@ class folder_store;
 // The program's arguments (without the program's name): --help, --version, or a command on the
 // store of the folder. 2 for arguments that name no command or are wrong for it.
 int run_command_line(int argc, const char* const* argv, folder_store& accounts);
+
+// How `bank rebuild` was asked for.
+enum class rebuild_form {
+  in_place,  // bank rebuild: the file written where it is missing or empty
+  forced,    // bank rebuild --force: also over a file that differs, which is kept beside it
+  printed,   // bank rebuild --print: the file on `out`, nothing changed
+};
+
+// What each command does on the store chosen; `init` only where a database was chosen.
+struct command_set {
+  std::function<int(output_stream&, output_stream&)> init;
+  std::function<int(output_stream&, output_stream&)> check;
+  std::function<int(rebuild_form, output_stream&, output_stream&)> rebuild;
+  std::function<int(output_stream&, output_stream&)> seal_journal;
+  std::function<int(report_kind, const report_request&, output_stream&, output_stream&)> report;
+};
+
+// The program's arguments read as run_command_line reads them, each command done by `on`.
+int run_commands(int argc, const char* const* argv, const command_set& on);
 
 // `bank statement NUMBER [--from DATE] [--to DATE]`: 0, or 1 when the journal has no entry of
 // that account or its chain is broken (the statement is shown, then the entry named on `err`), 2
@@ -43,13 +63,6 @@ int check_journal(folder_store& accounts, output_stream& out, output_stream& err
 // of this version; 2 when they cannot be (the database unreachable, another program's tables, a
 // newer version, an encoding other than UTF8).
 int init_database(const std::string& conninfo, output_stream& out, output_stream& err);
-
-// How `bank rebuild` was asked for.
-enum class rebuild_form {
-  in_place,  // bank rebuild: the file written where it is missing or empty
-  forced,    // bank rebuild --force: also over a file that differs, which is kept beside it
-  printed,   // bank rebuild --print: the file on `out`, nothing changed
-};
 
 // `bank rebuild`: 0 when the file was written (or agrees, or was printed), 1 with the
 // differences when the file differs and the rebuild was not forced, or with the findings on

@@ -3,56 +3,23 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "commands/database_commands.h"
 #include "console/output.h"
 #include "database/connection.h"
 #include "database/schema.h"
 
 namespace bank {
-namespace {
-
-// The line of a database that could not be used at all; it never holds a password, which the
-// connection string may not hold.
-void say_failure(const database_failure& why, output_stream& err) {
-  switch (why.what) {
-    case database_failure::password_in_conninfo:
-      err.text(
-          "连接串中不能写密码（其他用户能看到程序的参数和环境变量）：请把密码写在 ~/.pgpass、"
-          "PGPASSFILE 所指的文件或连接服务文件（service=）中。\n");
-      return;
-    case database_failure::malformed_conninfo:
-      err.text("数据库连接串有误：");
-      err.raw(why.detail);
-      err.text("\n");
-      return;
-    case database_failure::unreachable:
-      err.text("无法连接主机 ");
-      err.raw(why.host.empty() ? "(默认)" : why.host);
-      err.text(" 上的数据库 ");
-      err.raw(why.database);
-      err.text("：");
-      err.raw(why.detail);
-      err.text("\n");
-      return;
-    default:
-      err.text("数据库操作失败：");
-      err.raw(why.detail);
-      err.text("\n");
-      return;
-  }
-}
-
-}  // namespace
 
 int init_database(const std::string& conninfo_text, output_stream& out, output_stream& err) {
   database_failure why;
   std::optional<conninfo> where = check_conninfo(conninfo_text, why);
   if (!where) {
-    say_failure(why, err);
+    say_database_failure(why, err);
     return 2;
   }
   connection db = connection::open(*where);
   if (!db.ok()) {
-    say_failure(db.failure(), err);
+    say_database_failure(db.failure(), err);
     return 2;
   }
   init_result made = init_schema(db);

@@ -7,6 +7,13 @@
 #include "console/output.h"
 #include "platform/charset.h"
 
+#ifdef BANK_HAS_DATABASE
+#include <memory>
+
+#include "commands/database_commands.h"
+#include "database/database_store.h"
+#endif
+
 namespace bank {
 
 store_choice choose_store(int argc, const char* const* argv, const char* environment) {
@@ -25,28 +32,55 @@ store_choice choose_store(int argc, const char* const* argv, const char* environ
 }
 
 int run_database_command(int argc, const char* const* argv, const std::string& conninfo) {
-  const bool gbk = terminal_uses_gbk();
-  output_stream out(1, gbk);
-  output_stream err(2, gbk);
-  int status = 2;
 #ifdef BANK_HAS_DATABASE
-  if (argc == 1 && std::string_view(argv[0]) == "init") {
-    status = init_database(conninfo, out, err);
-  } else {
-    // The screens and the journal's commands reach the folder's store only, so far: a counter
-    // pointed at a database must not take deposits into a folder instead.
-    err.text("数据库中的账户目前只能用 bank init 建立，其他功能仍使用当前目录下的账户文件。\n");
+  if (argc == 0) {
+    // The screens reach the folder's store only, so far: a counter pointed at a database must
+    // not take deposits into a folder instead.
+    output_stream err(2, terminal_uses_gbk());
+    err.text(
+        "菜单目前只能使用当前目录下的账户文件；数据库可用于 bank init、statement、day、"
+        "balances、check 和 rebuild。\n");
+    err.flush();
+    return 2;
   }
+  // The store is opened once a command's arguments are found right, and only for the commands
+  // that read it: init makes its tables.
+  std::unique_ptr<database_store> db;
+  auto opened = [&](output_stream& err) {
+    if (!db) db = open_for_command(conninfo, err);
+    return db != nullptr;
+  };
+  command_set on;
+  on.init = [&](output_stream& out, output_stream& err) {
+    return init_database(conninfo, out, err);
+  };
+  on.check = [&](output_stream& out, output_stream& err) {
+    return opened(err) ? check_database(*db, out, err) : 2;
+  };
+  on.rebuild = [&](rebuild_form form, output_stream& out, output_stream& err) {
+    return opened(err) ? rebuild_database(*db, form, out, err) : 2;
+  };
+  on.seal_journal = [](output_stream&, output_stream& err) {
+    err.text("数据库的交易日志中没有明文密码：bank seal-journal 只用于当前目录下的交易日志。\n");
+    return 2;
+  };
+  on.report = [&](report_kind kind, const report_request& request, output_stream& out,
+                  output_stream& err) {
+    if (!opened(err)) return 2;
+    if (kind == report_kind::statement) return print_database_statement(*db, request, out, err);
+    if (kind == report_kind::day) return print_database_day(*db, request, out, err);
+    return print_database_balances(*db, request, out, err);
+  };
+  return run_commands(argc, argv, on);
 #else
   (void)argc;
   (void)argv;
   (void)conninfo;
-  (void)out;
+  output_stream err(2, terminal_uses_gbk());
   err.text("本程序不支持数据库（--database、BANK_DATABASE），只能使用当前目录下的账户文件。\n");
-#endif
-  out.flush();
   err.flush();
-  return status;
+  return 2;
+#endif
 }
 
 }  // namespace bank

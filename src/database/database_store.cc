@@ -70,6 +70,32 @@ stored_account account_cells(const PGresult* r) {
   return {cell(r, 0, 1), cell(r, 0, 2), cell(r, 0, 3), cell(r, 0, 4), money_cell(r, 0, 5)};
 }
 
+// Each account row beside the last journal row of its number, in one pass over both: the rows
+// that differ from it, those that no row journals, and the accounts journaled open that no row
+// holds.
+constexpr const char* kAccountFaults =
+    "SELECT coalesce(a.number, j.number),"
+    "       CASE WHEN j.number IS NULL THEN 'unjournaled'"
+    "            WHEN a.number IS NULL THEN 'missing' ELSE 'differs' END"
+    "  FROM bank_account a FULL JOIN (SELECT DISTINCT ON (number) * FROM bank_journal"
+    "                                  ORDER BY number, seq DESC) j ON j.number = a.number"
+    " WHERE j.number IS NULL OR (a.number IS NULL AND j.kind <> 'close')"
+    "    OR (a.number IS NOT NULL AND (j.kind = 'close' OR a.last_seq IS DISTINCT FROM j.seq"
+    "        OR (a.name, a.idcard, a.verifier, a.balance)"
+    "           IS DISTINCT FROM (j.name, j.idcard, j.verifier, j.balance)))"
+    " ORDER BY 1";
+
+std::vector<account_fault> faults_of(const PGresult* r) {
+  std::vector<account_fault> faults;
+  for (int i = 0; i < PQntuples(r); ++i) {
+    const std::string what = cell(r, i, 1);
+    faults.push_back({cell(r, i, 0), what == "missing"       ? account_fault::missing
+                                     : what == "unjournaled" ? account_fault::unjournaled
+                                                             : account_fault::differs});
+  }
+  return faults;
+}
+
 // No verifier could be made (out of memory): nothing was sent.
 database_failure no_verifier() {
   return {database_failure::refused, {}, {}, "no verifier could be made"};
@@ -360,32 +386,105 @@ database_credential_saved database_store::save_credential(std::string_view new_p
   return {not_written, got.failure, {}};
 }
 database_journal database_store::journal_of(std::string_view number) {
+  return journal_rows({number, 0, 0});
+}
+
+database_journal database_store::journal_rows(const journal_range& range) {
   database_journal found;
-  const std::string key(number);
-  pg_result r = read(
-      "SELECT seq, (extract(epoch FROM at) * 1000000)::bigint, kind, number, name, idcard,"
-      " verifier, amount, balance, counter_host, counter_user FROM bank_journal"
-      " WHERE $1 = '' OR number = $1 ORDER BY seq",
-      {key.c_str()}, found.failure);
-  if (!r) return found;
-  for (int i = 0; i < PQntuples(r.get()); ++i) {
-    journal_row row;
-    row.sequence = number_cell(r.get(), i, 0);
-    row.at_micros = number_cell(r.get(), i, 1);
-    row.kind = row_kind(cell(r.get(), i, 2));
-    row.state = {cell(r.get(), i, 3), cell(r.get(), i, 4), cell(r.get(), i, 5), cell(r.get(), i, 6),
-                 money_cell(r.get(), i, 8)};
-    row.amount = money_cell(r.get(), i, 7);
-    row.counter_host = cell(r.get(), i, 9);
-    row.counter_user = cell(r.get(), i, 10);
-    found.rows.push_back(std::move(row));
-  }
+  each_row(
+      range, [&](const journal_row& row) { found.rows.push_back(row); }, found.failure);
   return found;
 }
 
-database_chain_faults database_store::chain_faults() {
+bool database_store::each_row(const journal_range& range,
+                              const std::function<void(const journal_row&)>& take,
+                              database_failure& why) {
+  if (!ready(why)) return false;
+  const std::string key(range.number);
+  const std::string from = std::to_string(range.from_sequence);
+  const std::string to = std::to_string(range.to_sequence);
+  const std::string since = std::to_string(range.from_micros);
+  const std::string until = std::to_string(range.to_micros);
+  auto failed = [&](const PGresult* r) {
+    why = failure_of(db_, r, false);
+    db_.run("ROLLBACK");
+    return false;
+  };
+  // A cursor in a transaction of its own, read a block at a time: a journal of any length is
+  // read in the memory of one block. A row of one number is found by its index; the rest of a
+  // range by the sequence's key.
+  pg_result begun = db_.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  if (!went_through(begun.get())) return failed(begun.get());
+  pg_result declared = db_.run(
+      "DECLARE bank_rows NO SCROLL CURSOR FOR"
+      " SELECT seq, (extract(epoch FROM at) * 1000000)::bigint, kind, number, name, idcard,"
+      " verifier, amount, balance, counter_host, counter_user,"
+      " kind = 'changed' AND (previous IS NULL OR EXISTS (SELECT 1 FROM bank_journal p"
+      "   WHERE p.seq = j.previous AND p.kind = 'close'))"
+      " FROM bank_journal j WHERE ($1 = '' OR number = $1) AND seq >= $2::bigint"
+      " AND ($3::bigint = 0 OR seq <= $3::bigint)"
+      " AND (($4::bigint = 0 OR at >= to_timestamp($4::bigint / 1000000.0))"
+      "      AND ($5::bigint = 0 OR at < to_timestamp($5::bigint / 1000000.0))"
+      "      OR kind IN ('open', 'holder', 'changed')) ORDER BY seq",
+      {key.c_str(), from.c_str(), to.c_str(), since.c_str(), until.c_str()});
+  if (!went_through(declared.get())) return failed(declared.get());
+  journal_row row;
+  for (;;) {
+    pg_result r = db_.run("FETCH 4096 FROM bank_rows");
+    if (!went_through(r.get())) return failed(r.get());
+    const int rows = PQntuples(r.get());
+    for (int i = 0; i < rows; ++i) {
+      row.sequence = number_cell(r.get(), i, 0);
+      row.at_micros = number_cell(r.get(), i, 1);
+      row.kind = row_kind(PQgetvalue(r.get(), i, 2));
+      row.state.number.assign(PQgetvalue(r.get(), i, 3));
+      row.state.name.assign(PQgetvalue(r.get(), i, 4));
+      row.state.idcard.assign(PQgetvalue(r.get(), i, 5));
+      row.state.verifier.assign(PQgetvalue(r.get(), i, 6));
+      row.state.balance = money_cell(r.get(), i, 8);
+      row.amount = money_cell(r.get(), i, 7);
+      row.counter_host.assign(PQgetvalue(r.get(), i, 9));
+      row.counter_user.assign(PQgetvalue(r.get(), i, 10));
+      row.found_anew = PQgetvalue(r.get(), i, 11)[0] == 't';
+      take(row);
+    }
+    if (rows == 0) break;
+  }
+  pg_result ended = db_.run("COMMIT");
+  if (!went_through(ended.get())) {
+    why = failure_of(db_, ended.get(), false);
+    return false;
+  }
+  return true;
+}
+
+std::int64_t database_store::journal_size(database_failure& why) {
+  pg_result r = read("SELECT count(*) FROM bank_journal", {}, why);
+  return r ? number_cell(r.get(), 0, 0) : -1;
+}
+
+database_chain_faults database_store::chain_faults(std::string_view number) {
   database_chain_faults found;
-  pg_result r = read("SELECT seq, number, fault FROM bank_chain_faults()", {}, found.failure);
+  const std::string key(number);
+  // One account's chain alone, by its index, as bank_chain_faults() verifies every one.
+  pg_result r =
+      key.empty()
+          ? read("SELECT seq, number, fault FROM bank_chain_faults()", {}, found.failure)
+          : read(
+                "SELECT j.seq, j.number,"
+                "       CASE WHEN j.previous IS DISTINCT FROM j.before THEN 'previous'"
+                "            ELSE 'changed' END"
+                "  FROM (SELECT x.*, lag(x.seq) OVER w AS before, lag(x.chain) OVER w AS"
+                "               before_chain"
+                "          FROM bank_journal x WHERE x.number = $1"
+                "        WINDOW w AS (ORDER BY x.seq)) j"
+                " WHERE j.previous IS DISTINCT FROM j.before"
+                "    OR j.chain <> bank_chain(j.before_chain,"
+                "                   bank_row_text(j.seq, j.at, j.kind, j.number, j.name, j.idcard,"
+                "                                 j.verifier, j.amount, j.balance, j.previous,"
+                "                                 j.counter_host, j.counter_user, j.db_role))"
+                " ORDER BY j.seq",
+                {key.c_str()}, found.failure);
   if (!r) return found;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     found.faults.push_back(
@@ -396,28 +495,68 @@ database_chain_faults database_store::chain_faults() {
 
 database_account_faults database_store::account_faults() {
   database_account_faults found;
-  // Each account row beside the last journal row of its number, in one pass over both.
-  pg_result r = read(
-      "SELECT coalesce(a.number, j.number),"
-      "       CASE WHEN j.number IS NULL THEN 'unjournaled'"
-      "            WHEN a.number IS NULL THEN 'missing' ELSE 'differs' END"
-      "  FROM bank_account a FULL JOIN (SELECT DISTINCT ON (number) * FROM bank_journal"
-      "                                  ORDER BY number, seq DESC) j ON j.number = a.number"
-      " WHERE j.number IS NULL OR (a.number IS NULL AND j.kind <> 'close')"
-      "    OR (a.number IS NOT NULL AND (j.kind = 'close' OR a.last_seq IS DISTINCT FROM j.seq"
-      "        OR (a.name, a.idcard, a.verifier, a.balance)"
-      "           IS DISTINCT FROM (j.name, j.idcard, j.verifier, j.balance)))"
-      " ORDER BY 1",
-      {}, found.failure);
-  if (!r) return found;
-  for (int i = 0; i < PQntuples(r.get()); ++i) {
-    const std::string what = cell(r.get(), i, 1);
-    found.faults.push_back({cell(r.get(), i, 0), what == "missing" ? account_fault::missing
-                                                 : what == "unjournaled"
-                                                     ? account_fault::unjournaled
-                                                     : account_fault::differs});
-  }
+  pg_result r = read(kAccountFaults, {}, found.failure);
+  if (r) found.faults = faults_of(r.get());
   return found;
+}
+
+database_rebuild database_store::rebuild_accounts(bool force) {
+  database_rebuild done;
+  if (!ready(done.failure)) return done;
+  // The owner's command, run as one transaction on this connection; a statement that fails
+  // ends it with nothing changed.
+  auto failed = [&](const PGresult* r) {
+    done.what = database_rebuild::failed;
+    done.failure = failure_of(db_, r, false);
+    db_.run("ROLLBACK");
+    return done;
+  };
+  auto ended = [&](database_rebuild::kind what) {
+    done.what = what;
+    db_.run("ROLLBACK");
+    return done;
+  };
+  pg_result begun = db_.run("BEGIN");
+  if (!went_through(begun.get())) return failed(begun.get());
+  // No counter changes an account, nor adds a journal row, until the rows are replaced: their
+  // changes wait on these locks, and then find the accounts as the journal yields them.
+  pg_result locked = db_.run("LOCK TABLE bank_account, bank_journal IN EXCLUSIVE MODE");
+  if (!went_through(locked.get())) return failed(locked.get());
+  pg_result broken = db_.run("SELECT count(*) FROM bank_chain_faults()");
+  if (!went_through(broken.get())) return failed(broken.get());
+  // A journal changed by hand yields no accounts that could be trusted.
+  if (number_cell(broken.get(), 0, 0) > 0) return ended(database_rebuild::faulty);
+  pg_result faults = db_.run(kAccountFaults);
+  if (!went_through(faults.get())) return failed(faults.get());
+  done.faults = faults_of(faults.get());
+  if (done.faults.empty()) return ended(database_rebuild::agrees);
+  pg_result rows = db_.run("SELECT EXISTS (SELECT 1 FROM bank_account)");
+  if (!went_through(rows.get())) return failed(rows.get());
+  if (!force && cell(rows.get(), 0, 0) == "t") return ended(database_rebuild::differs);
+  pg_result emptied = db_.run("DELETE FROM bank_account");
+  if (!went_through(emptied.get())) return failed(emptied.get());
+  // Each open account's last row, listed by the row that opened it (the first after its last
+  // closing); the listing's sequence then goes on past them.
+  pg_result put = db_.run(
+      "INSERT INTO bank_account (number, name, idcard, verifier, balance, listed, last_seq)"
+      " SELECT j.number, j.name, j.idcard, j.verifier, j.balance,"
+      "        (SELECT min(o.seq) FROM bank_journal o WHERE o.number = j.number"
+      "           AND o.seq > coalesce((SELECT max(c.seq) FROM bank_journal c"
+      "                                  WHERE c.number = j.number AND c.kind = 'close'), 0)),"
+      "        j.seq"
+      "   FROM (SELECT DISTINCT ON (number) * FROM bank_journal ORDER BY number, seq DESC) j"
+      "  WHERE j.kind <> 'close'");
+  if (!went_through(put.get())) return failed(put.get());
+  pg_result listed =
+      db_.run("SELECT setval('bank_account_listed', greatest(max(listed), 1)) FROM bank_account");
+  if (!went_through(listed.get())) return failed(listed.get());
+  pg_result committed = db_.run("COMMIT");
+  if (!went_through(committed.get())) {
+    done.failure = failure_of(db_, committed.get(), false);
+    return done;
+  }
+  done.what = database_rebuild::rebuilt;
+  return done;
 }
 
 database_settled database_store::settled_of(std::string_view number) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,22 @@ struct journal_row {
   money amount;          // the movement; for a change found, the signed difference
   std::string counter_host;
   std::string counter_user;
+  // A 'changed' row of an account that the journal did not hold open before it (put in with
+  // SQL): the balance found, not a difference from one journaled.
+  bool found_anew = false;
+};
+
+// Which journal rows a reading takes: of one account number or of all (empty), from one
+// sequence to another (0: from the first, to the last), of a span of time.
+struct journal_range {
+  std::string_view number;
+  std::int64_t from_sequence = 0;
+  std::int64_t to_sequence = 0;
+  // The rows of the server's times from one microsecond to one before another (0: no bound),
+  // and whatever their time the rows that name a holder (an opening, a holder's change, a row
+  // changed with SQL), whose names a report shows.
+  std::int64_t from_micros = 0;
+  std::int64_t to_micros = 0;
 };
 
 struct database_journal {
@@ -145,6 +162,19 @@ struct account_fault {
 
 struct database_account_faults {
   std::vector<account_fault> faults;  // by number
+  database_failure failure;
+};
+
+// The accounts the journal yields, put back in place of the rows (`bank rebuild`).
+struct database_rebuild {
+  enum kind {
+    agrees,   // every row is what the journal says: nothing changed
+    differs,  // rows differ and the rebuild was not forced: nothing changed
+    rebuilt,  // the rows were replaced by the journal's accounts, in one transaction
+    faulty,   // the journal's chain breaks: nothing changed
+    failed,   // the database failed it (failure says why): nothing changed
+  } what = failed;
+  std::vector<account_fault> faults;  // differs, rebuilt: what differed
   database_failure failure;
 };
 
@@ -195,8 +225,27 @@ class database_store {
   // The journal rows of one account number, oldest first; of every number when empty.
   database_journal journal_of(std::string_view number);
 
-  // The journal rows at which an account's chain breaks.
-  database_chain_faults chain_faults();
+  // The journal rows of a range, oldest first.
+  database_journal journal_rows(const journal_range& range);
+
+  // Each journal row of a range, oldest first, given to `take` as it is read (the row holds
+  // only while `take` runs); false, with the failure in `why`, when they could not all be read.
+  bool each_row(const journal_range& range, const std::function<void(const journal_row&)>& take,
+                database_failure& why);
+
+  // How many journal rows there are; -1 when the database failed it.
+  std::int64_t journal_size(database_failure& why);
+
+  // Puts back the accounts as the journal yields them (each open account's last row, in the
+  // order of its opening), in one transaction that holds every change of the accounts off
+  // until it ends: when the rows differ from them, and only with `force` where rows are there
+  // already (none there: a table emptied, which holds no account to lose). A role that may not
+  // change the table (the counters') is refused by the server.
+  database_rebuild rebuild_accounts(bool force);
+
+  // The journal rows at which an account's chain breaks: of one account number, or of every
+  // one when empty.
+  database_chain_faults chain_faults(std::string_view number = {});
 
   // The accounts whose rows and journal do not agree.
   database_account_faults account_faults();

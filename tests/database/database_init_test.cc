@@ -291,13 +291,14 @@ TEST(DatabaseInitCommand, OtherCommandsOnADatabaseChangeNoFolder) {
   scratch_database db;
   init_tables(db);
   sandbox box;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--database", db.conninfo()},
-        std::vector<std::string>{"--database", db.conninfo(), "check"}}) {
-    run_result refused = bank_with(box, args);
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("bank init"), std::string::npos) << refused.err;
-  }
+  // The menus are the folder's still: refused, rather than take deposits into a folder.
+  run_result menus = bank_with(box, {"--database", db.conninfo()});
+  EXPECT_EQ(menus.status, 2);
+  EXPECT_NE(menus.err.find("bank init"), std::string::npos) << menus.err;
+  // The commands read the database, and the folder is left as it was.
+  run_result checked = bank_with(box, {"--database", db.conninfo(), "check"});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "交易日志与数据库中的账户一致：0条记录，0个账户。\n");
   EXPECT_EQ(box.entries(), std::vector<std::string>{});
 }
 

@@ -121,6 +121,39 @@ TEST_F(DatabaseRights, ACountersLoginMakesEveryChangeThroughTheProgram) {
   EXPECT_EQ(db_.value("SELECT balance FROM bank_journal ORDER BY seq DESC LIMIT 1"), "0");
 }
 
+// The journal's commands under a counter's login: the reports and the check read what the
+// role may read; the rebuild, the owner's, is refused by the server with nothing changed.
+TEST_F(DatabaseRights, ACountersLoginReadsTheReportsAndMayNotRebuild) {
+  ASSERT_EQ(db_.value("SELECT bank_open('1001', '张三', '110101', '" +
+                      std::string(kVerifier123456) + "', 100000000, NULL, 'h', 'u')"),
+            "done");
+  sandbox box;
+  auto bank = [&](std::vector<std::string> args) {
+    run_options options;
+    args.insert(args.begin(), {"--database", teller()});
+    options.args = std::move(args);
+    return run_bank(box, "", options);
+  };
+  struct reading {
+    std::vector<std::string> args;
+    const char* shows;
+  };
+  for (const reading& c :
+       std::vector<reading>{{{"statement", "1001"}, "账户 1001  户名 张三\n"},
+                            {{"day"}, "1001  张三  开户"},
+                            {{"balances", "--csv"}, "1001,张三,100.000000"},
+                            {{"check"}, "交易日志与数据库中的账户一致：1条记录，1个账户。\n"}}) {
+    run_result r = bank(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+    EXPECT_NE(r.out.find(c.shows), std::string::npos) << c.args[0] << ": " << r.out;
+  }
+  ASSERT_EQ(db_.value("DELETE FROM bank_account"), "");
+  run_result refused = bank({"rebuild"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(refused.err.starts_with("数据库操作失败：permission denied")) << refused.err;
+  EXPECT_EQ(db_.value("SELECT count(*) FROM bank_account"), "0");
+}
+
 // A counter's login settles the fate of a change whose answer it lost: the role may call the
 // settling too, and the fate names it.
 TEST_F(DatabaseRights, ACountersLoginSettlesAChangeWhoseAnswerItLost) {

@@ -1,0 +1,35 @@
+// The commands on a database chosen by --database or BANK_DATABASE: the reports, the check and
+// the rebuild as on the folder, each with the store's lines of a database that cannot be used.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "commands/commands.h"
+#include "commands/report_request.h"
+
+namespace bank {
+
+class database_store;
+struct database_failure;
+class output_stream;
+
+// The line of a database that could not be used, on `err`; it never holds a password, which
+// the connection string may not hold.
+void say_database_failure(const database_failure& why, output_stream& err);
+
+// The database's store opened for a command, or nothing with its line said on `err` (exit 2).
+std::unique_ptr<database_store> open_for_command(const std::string& conninfo, output_stream& err);
+
+// As print_statement, print_day, print_balances, check_journal and rebuild_file, on the store of
+// a database. A rebuild there has no --print: the database holds no file to show.
+int print_database_statement(database_store& db, const report_request& request, output_stream& out,
+                             output_stream& err);
+int print_database_day(database_store& db, const report_request& request, output_stream& out,
+                       output_stream& err);
+int print_database_balances(database_store& db, const report_request& request, output_stream& out,
+                            output_stream& err);
+int check_database(database_store& db, output_stream& out, output_stream& err);
+int rebuild_database(database_store& db, rebuild_form form, output_stream& out, output_stream& err);
+
+}  // namespace bank
