@@ -3,16 +3,14 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "commands/database_line.h"
 #include "console/output.h"
 #include "database/connection.h"
 #include "database/schema.h"
 
 namespace bank {
-namespace {
 
-// The line of a database that could not be used at all; it never holds a password, which the
-// connection string may not hold.
-void say_failure(const database_failure& why, output_stream& err) {
+void say_database_failure(const database_failure& why, output_stream& err) {
   switch (why.what) {
     case database_failure::password_in_conninfo:
       err.text(
@@ -41,18 +39,16 @@ void say_failure(const database_failure& why, output_stream& err) {
   }
 }
 
-}  // namespace
-
 int init_database(const std::string& conninfo_text, output_stream& out, output_stream& err) {
   database_failure why;
   std::optional<conninfo> where = check_conninfo(conninfo_text, why);
   if (!where) {
-    say_failure(why, err);
+    say_database_failure(why, err);
     return 2;
   }
   connection db = connection::open(*where);
   if (!db.ok()) {
-    say_failure(db.failure(), err);
+    say_database_failure(db.failure(), err);
     return 2;
   }
   init_result made = init_schema(db);
