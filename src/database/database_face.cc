@@ -192,8 +192,9 @@ credential_saved database_face::save_credential(std::string_view new_password,
 std::string database_cause(const database_failure& why) {
   switch (why.what) {
     case database_failure::unreachable:
-    case database_failure::lost:
       return "无法连接数据库服务器。";
+    case database_failure::lost:
+      return "与数据库服务器的连接中断。";
     case database_failure::outcome_unknown:
       return "数据库服务器没有回答。";
     case database_failure::refused:

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "database/database_face.h"
 #include "database/database_store.h"
 #include "depositor_cases.h"
+#include "relay.h"
 #include "screen_runner.h"
 #include "store/argon2id.h"
 #include "store/password.h"
@@ -201,6 +203,55 @@ TEST_F(ScreensOnADatabase, TheListingShowsMoreThan200Accounts) {
     at = found + row.size();
   }
   EXPECT_EQ(face.room_for_opening(), opening_room::room);
+}
+
+// A change whose answer is lost in the network: the screens say what the store found.
+class ScreensOnALostAnswer : public ScreensOnADatabase {
+ protected:
+  void SetUp() override {
+    ScreensOnADatabase::SetUp();
+    ASSERT_NE(relay_.port(), 0);
+    std::unique_ptr<database_store> seed = open_store(db_);
+    ASSERT_TRUE(seed);
+    put_in(*seed, records_of(kAccounts));
+  }
+  // The screens through the relay, and the balance of 1001 afterwards as the server has it.
+  std::string deposit_screens() {
+    opened_database opened = database_store::open(relay_.conninfo(db_.name()), {wait_});
+    EXPECT_TRUE(opened.store) << opened.failure.detail;
+    if (!opened.store) return {};
+    database_face face(std::move(opened.store), console_charset::utf8);
+    return screens_on(face, "1\n1\n1001 123456\n50\n2\n0\n0\n");
+  }
+  std::string balance() const {
+    return db_.value("SELECT balance FROM bank_account WHERE number = '1001'");
+  }
+
+  std::chrono::milliseconds wait_{2000};
+  relay relay_{server_socket_of(db_.conninfo())};
+};
+
+// The change reached the server and no answer came back in time: it may have been made, and the
+// screen says so and where to look, never that it failed.
+TEST_F(ScreensOnALostAnswer, AnOutcomeNotLearnedIsSaidSoNeverAsAFailure) {
+  relay_.set(relay::close_after_change, relay::hold);
+  const std::string unknown =
+      "\t本次操作已提交，但未收到答复，不能确定是否生效：请用 bank statement 1001 查看。\n";
+  EXPECT_EQ(deposit_screens(), session({kDepositHeader + deposit_pass(unknown)}));
+  EXPECT_EQ(relay_.cuts(), 1);
+  relay_.set(relay::forward);
+  // The server made it meanwhile.
+  EXPECT_EQ(balance(), "150000000");
+}
+
+// The connection broke before the change could be committed, and its fate was found: not made,
+// the database's line and the failed-save line, as a file's failure shows them.
+TEST_F(ScreensOnALostAnswer, AChangeFoundNotMadeShowsTheFailedSaveLines) {
+  relay_.set(relay::close_before_commit);
+  EXPECT_EQ(deposit_screens(),
+            session({kDepositHeader + deposit_pass("与数据库服务器的连接中断。\n" + kNotSaved)}));
+  EXPECT_EQ(relay_.cuts(), 1);
+  EXPECT_EQ(balance(), "100000000");
 }
 
 }  // namespace
