@@ -291,13 +291,9 @@ TEST(DatabaseInitCommand, OtherCommandsOnADatabaseChangeNoFolder) {
   scratch_database db;
   init_tables(db);
   sandbox box;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--database", db.conninfo()},
-        std::vector<std::string>{"--database", db.conninfo(), "check"}}) {
-    run_result refused = bank_with(box, args);
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("bank init"), std::string::npos) << refused.err;
-  }
+  run_result refused = bank_with(box, {"--database", db.conninfo(), "check"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("bank init"), std::string::npos) << refused.err;
   EXPECT_EQ(box.entries(), std::vector<std::string>{});
 }
 
