@@ -184,7 +184,12 @@ credential_saved database_face::save_credential(std::string_view new_password,
   if (got.failure.failed()) {
     got.saved.what = credential_saved::not_written;
     got.saved.io = {io_status::write_failed, 0};
-    got.saved.cause = database_cause(got.failure);
+    // It may have been set: the administrator menu's next use finds out, asking for the
+    // password that was set or to set one.
+    got.saved.cause = got.failure.what == database_failure::outcome_unknown
+                          ? "\t管理员密码已提交，但未收到答复，不能确定是否设置成功：请再次进入"
+                            "管理员功能查看。"
+                          : database_cause(got.failure);
   }
   return got.saved;
 }

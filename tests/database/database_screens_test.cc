@@ -254,5 +254,25 @@ TEST_F(ScreensOnALostAnswer, AChangeFoundNotMadeShowsTheFailedSaveLines) {
   EXPECT_EQ(balance(), "100000000");
 }
 
+// The administrator's first password sent and its answer lost: the screen says it may have been
+// set, never that it failed, and the next visit finds it set.
+TEST_F(ScreensOnALostAnswer, AFirstPasswordWhoseAnswerIsLostMayHaveBeenSet) {
+  opened_database opened = database_store::open(relay_.conninfo(db_.name()), {wait_});
+  ASSERT_TRUE(opened.store) << opened.failure.detail;
+  database_face face(std::move(opened.store), console_charset::utf8);
+  relay_.set(relay::close_after_change, relay::hold);
+  const std::string screen = screens_on(face, "2\npw\npw\n0\n");
+  EXPECT_EQ(relay_.cuts(), 1);
+  EXPECT_NE(
+      screen.find("\t管理员密码已提交，但未收到答复，不能确定是否设置成功：请再次进入管理员功能"
+                  "查看。\n"),
+      std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("未生效"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("设置失败"), std::string::npos) << screen;
+  relay_.set(relay::forward);
+  EXPECT_EQ(face.load_credential().state, credential::present);
+}
+
 }  // namespace
 }  // namespace bank::testing
