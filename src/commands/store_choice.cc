@@ -6,6 +6,10 @@
 #include "commands/commands.h"
 #include "console/output.h"
 #include "platform/charset.h"
+#ifdef BANK_HAS_DATABASE
+#include "commands/database_commands.h"
+#include "database/database_face.h"
+#endif
 
 #ifdef BANK_HAS_DATABASE
 #include <memory>
@@ -80,6 +84,31 @@ int run_database_command(int argc, const char* const* argv, const std::string& c
   err.text("本程序不支持数据库（--database、BANK_DATABASE），只能使用当前目录下的账户文件。\n");
   err.flush();
   return 2;
+#endif
+}
+
+std::unique_ptr<store> open_database_screens(const std::string& conninfo, disk* working_folder) {
+  const bool gbk = terminal_uses_gbk();
+  output_stream err(2, gbk);
+#ifdef BANK_HAS_DATABASE
+  database_options options;
+  options.pending_folder = working_folder;
+  opened_database opened = database_store::open(conninfo, options);
+  if (!opened.store) {
+    say_database_failure(opened.failure, err);
+    err.flush();
+    return nullptr;
+  }
+  // The console's bytes are the ones the screens store: code page 936 at a Windows console,
+  // else the locale's.
+  return std::make_unique<database_face>(
+      std::move(opened.store), stored_text_is_gbk() ? console_charset::gbk : console_charset::utf8);
+#else
+  (void)conninfo;
+  (void)working_folder;
+  err.text("本程序不支持数据库（--database、BANK_DATABASE），只能使用当前目录下的账户文件。\n");
+  err.flush();
+  return nullptr;
 #endif
 }
 

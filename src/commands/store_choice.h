@@ -3,8 +3,12 @@
 // environment's BANK_DATABASE. Neither set (or both empty): the folder, with nothing to set up.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/disk.h"
+#include "store/store.h"
 
 namespace bank {
 
@@ -22,5 +26,11 @@ store_choice choose_store(int argc, const char* const* argv, const char* environ
 // as on the folder; without a command (the menus, which reach the folder only so far), and on a
 // program built without the database store, a line saying so. Gives the exit status.
 int run_database_command(int argc, const char* const* argv, const std::string& conninfo);
+
+// The store of the database `conninfo` names, for the screens, keeping in `working_folder` (when
+// given; it must outlive the store) the changes whose fates a run could not learn, so that the
+// next run settles them. Nothing when it cannot be opened: its line is then said on standard
+// error (a program built without the database store says it has none).
+std::unique_ptr<store> open_database_screens(const std::string& conninfo, disk* working_folder);
 
 }  // namespace bank

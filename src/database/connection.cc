@@ -4,10 +4,14 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/signals.h"
 #include "platform/socket_wait.h"
 
 namespace bank {
 namespace {
+
+// Why a wait was given up when the program was told to end while it waited.
+constexpr const char* kEnding = "the program was told to end while it waited";
 
 struct options_free {
   void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
@@ -120,8 +124,9 @@ connection connection::open_by(const conninfo& where, deadline until) {
   while (step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
     socket_state s = wait_for_socket(PQsocket(raw), step == PGRES_POLLING_READING,
                                      step == PGRES_POLLING_WRITING, until);
-    if (s.timed_out) {
-      c.failure_ = unreachable_by(raw, "no answer from the server in the time allowed");
+    if (s.timed_out || s.ended) {
+      c.failure_ =
+          unreachable_by(raw, s.ended ? kEnding : "no answer from the server in the time allowed");
       c.conn_.reset();
       return c;
     }
@@ -150,6 +155,11 @@ timed_answer connection::ask(const char* sql, const std::vector<const char*>& pa
     a.detail = c ? first_line(PQerrorMessage(c)) : "no connection";
     return a;
   }
+  // A program told to end sends nothing more: what it has not sent is known not to be made.
+  if (end_requested()) {
+    a.detail = kEnding;
+    return a;
+  }
   *unconfirmed_ = false;
   if (!PQsendQueryParams(c, sql, static_cast<int>(params.size()), nullptr, params.data(), nullptr,
                          nullptr, 0)) {
@@ -170,6 +180,7 @@ timed_answer connection::ask(const char* sql, const std::vector<const char*>& pa
     if (left < 0) return given_up(nullptr);
     socket_state s = wait_for_socket(PQsocket(c), true, true, until);
     if (s.timed_out) return given_up("no answer from the server in the time allowed");
+    if (s.ended) return given_up(kEnding);
     // The server may answer (an error) before it has read everything.
     if (s.readable && !PQconsumeInput(c)) return given_up(nullptr);
   }
@@ -188,6 +199,7 @@ timed_answer connection::ask(const char* sql, const std::vector<const char*>& pa
     }
     socket_state s = wait_for_socket(PQsocket(c), true, false, until);
     if (s.timed_out) return given_up("no answer from the server in the time allowed");
+    if (s.ended) return given_up(kEnding);
     if (!PQconsumeInput(c)) return given_up(nullptr);
   }
 }

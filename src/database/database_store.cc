@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "database/schema.h"
+#include "platform/signals.h"
 #include "store/change_kinds.h"
 #include "store/password.h"
 #include "store/text_verifier.h"
@@ -220,6 +221,9 @@ pg_result database_store::settle(const sent_change& change, deadline until) {
                                            counter_.host.c_str(),
                                            counter_.user.c_str()};
   for (;;) {
+    // Told to end (Ctrl-C) while it waits: the fate is left to the next connection, and the
+    // change's outcome is said to be unknown now rather than after the whole wait.
+    if (end_requested()) return nullptr;
     if (!db_.ok()) {
       connection again = connection::open_by(where_, until);
       if (again.ok()) db_ = std::move(again);

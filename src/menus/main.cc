@@ -1,8 +1,9 @@
 // The program's entry point: with arguments, the command they name on the store of the working
 // folder; without, the console on standard input and output, the store on the working folder,
 // then the main menu. A database chosen (--database, BANK_DATABASE) takes the commands that
-// work on one.
+// work on one, and the main menu runs on it.
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "commands/commands.h"
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
   char** const rest_argv = argv + 1 + choice.arguments_used;
   const bool about = rest == 1 && (std::string_view(rest_argv[0]) == "--help" ||
                                    std::string_view(rest_argv[0]) == "--version");
-  if (choice.database && !about) return run_database_command(rest, rest_argv, *choice.database);
+  if (choice.database && !about && rest > 0)
+    return run_database_command(rest, rest_argv, *choice.database);
   if (rest > 0 || choice.missing_conninfo) {
     folder_store accounts(open_disk(".").d);
     // `--database` without its string is no form of the usage, which says so.
@@ -46,8 +48,17 @@ int main(int argc, char** argv) {
   }
   // A working folder that cannot be opened still gives a disk, on which every call fails as on
   // the files of a folder that is gone: each screen then says that the file cannot be opened.
-  folder_store accounts(open_disk(".").d);
-  main_menu(io, accounts);
+  // On a database, the folder keeps only the changes whose fates a run could not learn.
+  std::unique_ptr<disk> folder = open_disk(".").d;
+  std::unique_ptr<store> accounts;
+  if (choice.database) {
+    accounts = open_database_screens(*choice.database, folder.get());
+    // Its line is on standard error; nothing was drawn.
+    if (!accounts) return 2;
+  } else {
+    accounts = std::make_unique<folder_store>(std::move(folder));
+  }
+  main_menu(io, *accounts);
   io.reset_colours();
   return 0;
 }

@@ -36,6 +36,11 @@ class signals_held_from_begin {
   std::optional<signals_held> held_;
 };
 
+// True when a signal that ends the program (Ctrl-C, a hang-up, a termination) has come while a
+// hold keeps it back: what a long wait inside a hold (a change waiting for a database's answer)
+// asks, so that it gives up, says what it knows, and lets the program end.
+bool end_requested();
+
 // Turns core files off for the program, so that no signal or crash leaves what was typed (the
 // passwords) in a file: on POSIX a core size limit of 0, and the process made not dumpable.
 void forbid_core_files();

@@ -14,10 +14,12 @@ struct socket_state {
   bool writable = false;
   bool timed_out = false;  // the deadline came first
   bool failed = false;     // the socket cannot be waited on (closed, not a socket)
+  bool ended = false;      // the program is to end (signals.h's end_requested): given up
 };
 
 // Waits until `socket` can be read (when `read`) or written (when `write`), or the deadline.
-// A signal that interrupts the wait resumes it.
+// A signal that interrupts the wait resumes it; one held back that would end the program ends
+// the wait within a tenth of a second.
 socket_state wait_for_socket(int socket, bool read, bool write, deadline until);
 
 }  // namespace bank

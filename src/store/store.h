@@ -1,10 +1,10 @@
 // The store's face: what a store does for the screens, the login and the menus, and nothing of
 // how it keeps the accounts. A store is opened by the program's start and handed to every screen
-// as `store&`; the folder's store (store/folder_store.h) is the one behind it today, and another
-// (a database server's) can stand beside it without a screen changing. Its values hold texts as
-// strings of any length the store takes, and no table's capacity: whether an opening has room,
-// and whether a field takes a text, are the store's answers. Silent: each call gives back what
-// happened, and the screens say it.
+// as `store&`; the folder's store (store/folder_store.h) and a database server's
+// (database/database_face.h) stand behind it side by side, and no screen knows which. Its values
+// hold texts as strings of any length the store takes, and no table's capacity: whether an opening
+// has room, and whether a field takes a text, are the store's answers. Silent: each call gives back
+// what happened, and the screens say it.
 #pragma once
 
 #include <optional>

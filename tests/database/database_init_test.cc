@@ -291,10 +291,6 @@ TEST(DatabaseInitCommand, OtherCommandsOnADatabaseChangeNoFolder) {
   scratch_database db;
   init_tables(db);
   sandbox box;
-  // The menus are the folder's still: refused, rather than take deposits into a folder.
-  run_result menus = bank_with(box, {"--database", db.conninfo()});
-  EXPECT_EQ(menus.status, 2);
-  EXPECT_NE(menus.err.find("bank init"), std::string::npos) << menus.err;
   // The commands read the database, and the folder is left as it was.
   run_result checked = bank_with(box, {"--database", db.conninfo(), "check"});
   EXPECT_EQ(checked.status, 0) << checked.err;

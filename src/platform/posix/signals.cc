@@ -46,6 +46,13 @@ signals_held::~signals_held() {
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+bool end_requested() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+         sigismember(&pending, SIGHUP) == 1 || sigismember(&pending, SIGQUIT) == 1;
+}
+
 void forbid_core_files() {
   struct rlimit none = {0, 0};
   setrlimit(RLIMIT_CORE, &none);

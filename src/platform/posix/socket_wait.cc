@@ -6,7 +6,16 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/signals.h"
+
 namespace bank {
+
+namespace {
+
+// How often a wait looks whether the program is to end, in milliseconds.
+constexpr long long kEndLooked = 100;
+
+}  // namespace
 
 socket_state wait_for_socket(int socket, bool read, bool write, deadline until) {
   socket_state state;
@@ -15,6 +24,10 @@ socket_state wait_for_socket(int socket, bool read, bool write, deadline until) 
     return state;
   }
   for (;;) {
+    if (end_requested()) {
+      state.ended = true;
+      return state;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -23,7 +36,8 @@ socket_state wait_for_socket(int socket, bool read, bool write, deadline until) 
     }
     pollfd p{socket, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
     // Rounded up, so that a wait never ends a little before the deadline and spins.
-    const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60'000)));
+    const int n =
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, kEndLooked)));
     if (n < 0) {
       if (errno == EINTR) continue;
       state.failed = true;

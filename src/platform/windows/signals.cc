@@ -31,6 +31,11 @@ signals_held::~signals_held() {
   if (--depth == 0) released.notify_all();
 }
 
+bool end_requested() {
+  std::lock_guard<std::mutex> lock(guard);
+  return ending;
+}
+
 void forbid_core_files() {
   // Windows writes no core file beside the program: a crash goes to Windows Error Reporting,
   // which keeps a dump only where an administrator has asked it to.
