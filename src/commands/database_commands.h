@@ -32,4 +32,11 @@ int print_database_balances(database_store& db, const report_request& request, o
 int check_database(database_store& db, output_stream& out, output_stream& err);
 int rebuild_database(database_store& db, rebuild_form form, output_stream& out, output_stream& err);
 
+// `bank export [--charset NAME]`: the database's accounts, credential and journal written into
+// the working folder as its files, their texts in `charset`. 0 when written; 1, with what stands
+// in the way, when a file is there already or the folder cannot hold the accounts; 2 when the
+// database or the folder cannot be used.
+int export_database(database_store& db, const std::string& charset, output_stream& out,
+                    output_stream& err);
+
 }  // namespace bank
