@@ -63,6 +63,9 @@ int run_database_command(int argc, const char* const* argv, const std::string& c
   on.export_to_folder = [&](const std::string& charset, output_stream& out, output_stream& err) {
     return opened(err) ? export_database(*db, charset, out, err) : 2;
   };
+  on.import_from_folder = [&](const std::string& charset, output_stream& out, output_stream& err) {
+    return import_folder(conninfo, charset, out, err);
+  };
   on.seal_journal = [](output_stream&, output_stream& err) {
     err.text("数据库的交易日志中没有明文密码：bank seal-journal 只用于当前目录下的交易日志。\n");
     return 2;
