@@ -157,6 +157,20 @@ int export_database(database_store& db, const std::string& charset, output_strea
       return 2;
     }
   }
+  // The folder's file is the journal's replay: an account changed with SQL that the journal does
+  // not say, or a chain that breaks, would be moved out bent.
+  database_account_faults accounts_held = db.account_faults();
+  database_chain_faults chains = db.chain_faults();
+  for (const database_failure* why : {&accounts_held.failure, &chains.failure}) {
+    if (why->what != database_failure::none) {
+      say_database_failure(*why, err);
+      return 2;
+    }
+  }
+  if (!accounts_held.faults.empty() || !chains.faults.empty()) {
+    err.text("数据库中的账户与交易日志不一致或交易日志已损坏（bank check 可查看），未导出。\n");
+    return 1;
+  }
   if (listed.accounts.size() > static_cast<std::size_t>(kCapacity)) {
     err.text("数据库中有 " + std::to_string(listed.accounts.size()) + " 个账户，账户文件最多存放 " +
              std::to_string(kCapacity) + " 个，未导出。\n");

@@ -106,6 +106,8 @@ TEST_F(DatabaseExport, WhatStandsInTheWayIsNamedAndNothingIsWritten) {
       // Seven characters: 14 bytes of GB18030, 21 of UTF-8.
       {"", "一二三四五六七", {"export", "--charset", "UTF-8"}, "超过 19 个字节"},
       {"", "张三", {"export", "--charset", "ASCII"}, "无法表示"},
+      // A balance changed with SQL, which no journal row says.
+      {"", "张三", {"export"}, "数据库中的账户与交易日志不一致"},
   };
   for (const refusal& c : cases) {
     scratch_database db;
@@ -115,6 +117,9 @@ TEST_F(DatabaseExport, WhatStandsInTheWayIsNamedAndNothingIsWritten) {
                        std::string(kVerifier123456) + "', 5000000, NULL, 'h', 'u')"),
               "done");
     if (!c.placed.empty()) box.write_file(c.placed, "x");
+    if (c.err.starts_with("数据库中的账户")) {
+      ASSERT_EQ(db.value("UPDATE bank_account SET balance = 9000000"), "");
+    }
     run_options options;
     options.args = {"--database", db.conninfo()};
     options.args.insert(options.args.end(), c.args.begin(), c.args.end());

@@ -36,6 +36,12 @@ class folder_counter {
                    money::from_micros(yuan * 1'000'000)};
     ASSERT_TRUE(store_.commit_opening(a, scope_).ok());
   }
+  commit_result opening(const std::string& number) {
+    return store_.commit_opening({number, "N", "ID", password::in_clear(123456), money::yuan(10)},
+                                 scope_);
+  }
+  credential_saved first_admin_password() { return store_.save_credential("admin-pw", scope_); }
+
   // With `afresh` false, as a counter that loaded the accounts earlier and has not since.
   commit_result change(const std::string& number, const account_change& change,
                        bool afresh = true) {
@@ -161,6 +167,14 @@ TEST_F(DatabaseImport, ACounterStillOnTheRetiredFolderRefusesEveryChange) {
     EXPECT_NE(r.cause.find("host=" + db_.host()), std::string::npos) << r.cause;
     EXPECT_EQ(r.cause.find("password"), std::string::npos) << r.cause;
   }
+  // An opening and the administrator's first password are changes too.
+  const commit_result opened = counter.opening("1002");
+  EXPECT_EQ(opened.what, commit_result::not_saved);
+  EXPECT_NE(opened.cause.find("dbname=" + db_.name()), std::string::npos) << opened.cause;
+  const credential_saved admin = counter.first_admin_password();
+  EXPECT_EQ(admin.what, credential_saved::not_written);
+  EXPECT_NE(admin.cause.find("dbname=" + db_.name()), std::string::npos) << admin.cause;
+  EXPECT_FALSE(box_.exists("admin.txt"));
   EXPECT_EQ(box_.read_file("account.txt"), note);
   EXPECT_EQ(db_.value("SELECT balance FROM bank_account WHERE number = '1001'"), "200000000");
   // A counter started afterwards cannot use the file at all.
