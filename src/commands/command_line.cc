@@ -1,6 +1,7 @@
 // The program's arguments: the usage, the version and the commands, and what was wrong with
 // arguments that name none.
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "commands/arguments.h"
@@ -36,6 +37,13 @@ constexpr std::string_view kUsage =
     "  bank rebuild --print  把交易日志所记的账户文件写到标准输出，不修改任何文件\n"
     "  bank seal-journal     把旧版程序记入交易日志的明文密码换成校验值\n"
     "  bank init             在 --database 或 BANK_DATABASE 所指的数据库中建立账户表\n"
+    "  bank import [--charset 字符集]\n"
+    "                        把当前目录的账户、管理员密码和交易日志移入空的数据库，\n"
+    "                        此后当前目录下的文件停用\n"
+    "  bank export [--charset 字符集]\n"
+    "                        把数据库中的账户、管理员密码和交易日志写入当前目录的\n"
+    "                        account.txt、admin.txt 和 account.journal（--charset：\n"
+    "                        目录中文件所用的字符集，不写时为本机的）\n"
     "选择了数据库时，以上命令（seal-journal 和 rebuild --print 除外）使用数据库中的账户。\n"
     "  bank --help (-h)      显示本说明\n"
     "  bank --version        显示版本号\n"
@@ -100,8 +108,22 @@ int run_commands(int argc, const char* const* argv, const command_set& on) {
     // Only ever the last argument here: with its string, the store was chosen before.
     say_wrong(err, {"选项 ", command, " 缺少连接串。", true});
   } else if (!report && command != "check" && command != "rebuild" && command != "seal-journal" &&
-             (command != "init" || !on.init)) {
+             (command != "init" || !on.init) && (command != "export" || !on.export_to_folder) &&
+             (command != "import" || !on.import_from_folder)) {
     say_wrong(err, {"未知命令：", command, "", true});
+  } else if (command == "export" || command == "import") {
+    if (rest.size() == 1 && std::string_view(rest[0]) == "--charset") {
+      say_wrong(err, {"选项 ", rest[0], " 缺少字符集。", true});
+    } else if (!rest.empty() && (std::string_view(rest[0]) != "--charset" || rest.size() > 2)) {
+      say_wrong(err,
+                {"多余的参数：", rest[std::string_view(rest[0]) == "--charset" ? 2 : 0], "", true});
+    } else if (!init_crypto()) {
+      err.text("密码库无法初始化，程序退出。\n");
+    } else {
+      const std::string charset = rest.empty() ? locale_charset() : std::string(rest[1]);
+      status = command == "export" ? on.export_to_folder(charset, out, err)
+                                   : on.import_from_folder(charset, out, err);
+    }
   } else if (command == "rebuild" && !rest.empty() && std::string_view(rest[0]).starts_with("--") &&
              std::string_view(rest[0]) != "--force" && std::string_view(rest[0]) != "--print") {
     say_wrong(err, {"rebuild 没有选项 ", rest[0], "。", true});

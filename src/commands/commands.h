@@ -34,6 +34,10 @@ struct command_set {
   std::function<int(rebuild_form, output_stream&, output_stream&)> rebuild;
   std::function<int(output_stream&, output_stream&)> seal_journal;
   std::function<int(report_kind, const report_request&, output_stream&, output_stream&)> report;
+  // `bank export` and `bank import`, with the folder's character set: only where a database
+  // was chosen.
+  std::function<int(const std::string&, output_stream&, output_stream&)> export_to_folder;
+  std::function<int(const std::string&, output_stream&, output_stream&)> import_from_folder;
 };
 
 // The program's arguments read as run_command_line reads them, each command done by `on`.

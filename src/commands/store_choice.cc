@@ -37,16 +37,6 @@ store_choice choose_store(int argc, const char* const* argv, const char* environ
 
 int run_database_command(int argc, const char* const* argv, const std::string& conninfo) {
 #ifdef BANK_HAS_DATABASE
-  if (argc == 0) {
-    // The screens reach the folder's store only, so far: a counter pointed at a database must
-    // not take deposits into a folder instead.
-    output_stream err(2, terminal_uses_gbk());
-    err.text(
-        "菜单目前只能使用当前目录下的账户文件；数据库可用于 bank init、statement、day、"
-        "balances、check 和 rebuild。\n");
-    err.flush();
-    return 2;
-  }
   // The store is opened once a command's arguments are found right, and only for the commands
   // that read it: init makes its tables.
   std::unique_ptr<database_store> db;
@@ -63,6 +53,12 @@ int run_database_command(int argc, const char* const* argv, const std::string& c
   };
   on.rebuild = [&](rebuild_form form, output_stream& out, output_stream& err) {
     return opened(err) ? rebuild_database(*db, form, out, err) : 2;
+  };
+  on.export_to_folder = [&](const std::string& charset, output_stream& out, output_stream& err) {
+    return opened(err) ? export_database(*db, charset, out, err) : 2;
+  };
+  on.import_from_folder = [&](const std::string& charset, output_stream& out, output_stream& err) {
+    return import_folder(conninfo, charset, out, err);
   };
   on.seal_journal = [](output_stream&, output_stream& err) {
     err.text("数据库的交易日志中没有明文密码：bank seal-journal 只用于当前目录下的交易日志。\n");

@@ -22,9 +22,9 @@ struct store_choice {
 // when unset) make.
 store_choice choose_store(int argc, const char* const* argv, const char* environment);
 
-// The arguments after the choice, on a database chosen: `init` and the journal's commands read
-// as on the folder; without a command (the menus, which reach the folder only so far), and on a
-// program built without the database store, a line saying so. Gives the exit status.
+// The arguments after the choice (at least a command), on a database chosen: `init`, `import`,
+// `export` and the journal's commands read as on the folder; on a program built without the
+// database store, a line saying so. Gives the exit status.
 int run_database_command(int argc, const char* const* argv, const std::string& conninfo);
 
 // The store of the database `conninfo` names, for the screens, keeping in `working_folder` (when

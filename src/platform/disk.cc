@@ -83,8 +83,7 @@ io_status disk::append_log(const file& f, std::string_view name, std::string_vie
   return append_at_end(f, name, bytes, append_rules::log);
 }
 
-io_status disk::append_log_unflushed(const file& f, std::string_view name,
-                                     std::string_view bytes) {
+io_status disk::append_log_unflushed(const file& f, std::string_view name, std::string_view bytes) {
   return append_at_end(f, name, bytes, append_rules::unflushed_log);
 }
 
@@ -152,19 +151,19 @@ io_status disk::replace(std::string_view name, std::string_view bytes, temp_nami
 
 io_status disk::replace_by_pieces(std::string_view name, temp_naming naming,
                                   const std::function<bool(const piece_writer& put)>& write) {
-  return replace_writing(
-      name, std::nullopt, naming,
-      [&](const file& f, const std::string& temp) {
-        io_status io;
-        const bool made = write([&](std::string_view piece) {
-          io = calls_->write(f, temp, piece);
-          return io.ok();
-        });
-        // A piece that could not be made says no cause of its own.
-        if (!made && io.ok()) return io_status::failed(io_status::write_failed, EIO);
-        return io;
-      },
-      {});
+  return replace_writing(name, std::nullopt, naming,
+                         [&](const file& f, const std::string& temp) {
+                           io_status io;
+                           const bool made = write([&](std::string_view piece) {
+                             io = calls_->write(f, temp, piece);
+                             return io.ok();
+                           });
+                           // A piece that could not be made says no cause of its own.
+                           if (!made && io.ok())
+                             return io_status::failed(io_status::write_failed, EIO);
+                           return io;
+                         },
+                         {});
 }
 
 io_status disk::replace_writing(std::string_view name, std::optional<std::size_t> size,
@@ -192,6 +191,12 @@ io_status disk::replace_writing(std::string_view name, std::optional<std::size_t
     return io;
   }
   // The new file is in place; if flushing the folder fails there is nothing left to undo.
+  calls_->flush_folder();
+  return {};
+}
+
+io_status disk::rename(std::string_view name, std::string_view new_name) {
+  if (io_status io = calls_->rename(name, new_name); !io.ok()) return io;
   calls_->flush_folder();
   return {};
 }

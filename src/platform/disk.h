@@ -114,6 +114,10 @@ class disk {
     return calls_->cut(f, name, size);
   }
 
+  // Gives the file `name` the name `new_name` (replacing a file of that name), then flushes the
+  // folder, so that the new name outlives a crash: a file set aside.
+  io_status rename(std::string_view name, std::string_view new_name);
+
   // Removes the file `name` where there is one; a link is removed itself, never what it names.
   io_status remove(std::string_view name) { return calls_->remove(name); }
 

@@ -10,6 +10,7 @@
 #include "store/change_kinds.h"
 #include "store/file_names.h"
 #include "store/journal_step.h"
+#include "store/retired_folder.h"
 #include "store/seal_pool.h"
 #include "store/text_verifier.h"
 
@@ -86,6 +87,13 @@ std::optional<int> find_again(const account_table& now, const logged_in& who) {
   return std::nullopt;
 }
 
+// A change refused in a folder whose accounts were moved into a database: the note's line.
+commit_result moved_away(std::string line) {
+  commit_result result{commit_result::not_saved, {io_status::cannot_open, EINVAL}, {}};
+  result.cause = std::move(line);
+  return result;
+}
+
 commit_result refused(commit_result::kind why, io_status io = {}) {
   return {why, io, {}};
 }
@@ -146,6 +154,14 @@ load_result folder_store::load() {
     known_.known = false;
     return {content.status, 0};
   }
+  // A retired folder's note is no account file: the screens say it cannot be used.
+  if (retired_line(content.bytes)) {
+    known_.table.clear();
+    known_.text = {};
+    known_.text_digest.reset();
+    known_.known = false;
+    return {{io_status::cannot_open, EINVAL}, 0};
+  }
   // The bytes known, with nothing after the records: the table is what they load into. (A kept
   // rest may hold a malformed record, whose number only a load tells.)
   if (known_.known && known_.table.kept_rest().empty() && content.bytes == known_.text.bytes) {
@@ -185,6 +201,9 @@ bool folder_store::takes_text(std::string_view text) const {
 }
 
 opening_room folder_store::room_for_opening() {
+  // A retired folder takes the opening's details, and its commit says where the accounts went,
+  // as every other change's does.
+  if (retired_line(disk_->read(kAccountFile).bytes)) return opening_room::room;
   opened_file opened = disk_->open(kAccountFile, open_purpose::append);
   // A file that may be appended to but not read cannot be counted, and no other operation could
   // load what was added to it: it counts as a file that cannot be opened.
@@ -209,6 +228,7 @@ commit_result folder_store::commit(const logged_in& who, const account_change& c
   if (io_status read = read_account_file(); !read.ok()) {
     return refused(commit_result::not_saved, read);
   }
+  if (std::optional<std::string> moved = retired_line(known_.text.bytes)) return moved_away(*moved);
   // Check: the account is still the one logged in to, and the change may be made to it.
   std::optional<int> position = find_again(known_.table, who);
   if (!position) return refused(commit_result::account_gone);
@@ -243,8 +263,8 @@ commit_result folder_store::write_change(int position, const account& after,
     account_table sealed_found;
     for (const account& record : now.records()) sealed_found.push_back(record);
     use_sealed_ahead(sealed_found, made);
-    begun = journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming,
-                                &sealed_found);
+    begun =
+        journal_step::begin(*disk_, known_.text.bytes, known_.text_digest, naming, &sealed_found);
   }
   if (!begun.step) return refused(commit_result::not_saved, begun.status);
   std::optional<journal_step>& journal = begun.step;
@@ -312,6 +332,7 @@ commit_result folder_store::commit_opening(const held_account& opened_account,
   if (!opened.f) return refused(commit_result::not_saved, opened.status);
   file_content found = disk_->read(*opened.f, kAccountFile);
   if (!found.status.ok()) return refused(commit_result::not_saved, found.status);
+  if (std::optional<std::string> moved = retired_line(found.bytes)) return moved_away(*moved);
   record_census records = census_of(found.bytes, written.number.view());
   if (records.readable >= kCapacity) return refused(commit_result::table_full);
   if (records.malformed) return refused(commit_result::file_malformed);
@@ -363,6 +384,9 @@ credential_saved folder_store::save_credential(std::string_view new_password,
   if (!verifier) return {credential_saved::no_verifier, {}};
   lock_attempt lock = lock_.take(scope);
   if (!lock.lock) return {credential_saved::not_written, lock.status};
+  if (std::optional<std::string> moved = retired_line(disk_->read(kAccountFile).bytes)) {
+    return {credential_saved::not_written, {io_status::cannot_open, EINVAL}, *moved};
+  }
   return credential_.write_first(*verifier, naming_under(*lock.lock));
 }
 

@@ -16,6 +16,12 @@ journal_moment read_journal_moment(disk& files, const std::function<void()>& on_
   if (hold_lock || !files.open(kLockFile, open_purpose::read).status.not_there()) {
     lock = files.lock(kLockFile, on_long_wait);
   }
+  journal_moment moment = read_journal_moment_held(files);
+  if (hold_lock) moment.lock = std::move(lock);
+  return moment;
+}
+
+journal_moment read_journal_moment_held(disk& files) {
   journal_moment moment;
   moment.files = &files;
   moment.account = files.read(kAccountFile);
@@ -30,7 +36,6 @@ journal_moment read_journal_moment(disk& files, const std::function<void()>& on_
                         std::nullopt};
     }
   }
-  if (hold_lock) moment.lock = std::move(lock);
   return moment;
 }
 

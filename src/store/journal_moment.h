@@ -29,4 +29,9 @@ struct journal_moment {
 journal_moment read_journal_moment(disk& files, const std::function<void()>& on_long_wait = {},
                                    bool hold_lock = false);
 
+// The moment of the folder read by a caller that holds the folder's lock already (taken with
+// folder_lock, which makes its file wherever a commit would): a command that writes whatever
+// the folder holds.
+journal_moment read_journal_moment_held(disk& files);
+
 }  // namespace bank

@@ -88,6 +88,29 @@ std::string gbk_to_utf8(std::string_view gbk) {
   return out;
 }
 
+std::string locale_charset() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return "UTF-8";
+  return nl_langinfo(CODESET);
+}
+
+std::optional<std::string> converted_text(std::string_view text, const std::string& from,
+                                          const std::string& to) {
+  gbk_converter converter(to.c_str(), from.c_str());
+  if (!converter.usable()) return std::nullopt;
+  std::string out;
+  out.resize(text.size() * 4 + 8);  // no character set here takes more than four bytes a byte
+  char* in_ptr = const_cast<char*>(text.data());
+  size_t in_left = text.size();
+  char* out_ptr = out.data();
+  size_t out_left = out.size();
+  if (iconv(converter.get(), &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1))
+    return std::nullopt;
+  if (iconv(converter.get(), nullptr, nullptr, &out_ptr, &out_left) == static_cast<size_t>(-1))
+    return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
 bool stored_text_is_gbk() {
   return terminal_uses_gbk();
 }

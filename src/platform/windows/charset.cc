@@ -32,7 +32,43 @@ std::string_view ctype_locale() {
   return "";
 }
 
+// The code page a character set's name stands for; 0 for one this side does not know.
+UINT code_page_of(const std::string& name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == "utf-8" || lower == "utf8") return CP_UTF8;
+  if (lower == "cp936" || lower == "gbk" || lower == "gb2312") return kGbkCodePage;
+  if (lower == "gb18030") return 54936;
+  return 0;
+}
+
 }  // namespace
+
+std::string locale_charset() {
+  return "CP936";
+}
+
+std::optional<std::string> converted_text(std::string_view text, const std::string& from,
+                                          const std::string& to) {
+  const UINT from_page = code_page_of(from);
+  const UINT to_page = code_page_of(to);
+  if (from_page == 0 || to_page == 0) return std::nullopt;
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(text.size());
+  std::wstring wide(text.size(), L'\0');
+  const int wide_size =
+      ::MultiByteToWideChar(from_page, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), size);
+  if (wide_size <= 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(wide_size) * 4, '\0');
+  BOOL lost = FALSE;
+  // UTF-8 takes no default character: every character has its form there.
+  const int out_size = ::WideCharToMultiByte(to_page, 0, wide.data(), wide_size, out.data(),
+                                             static_cast<int>(out.size()), nullptr,
+                                             to_page == CP_UTF8 ? nullptr : &lost);
+  if (out_size <= 0 || lost) return std::nullopt;
+  out.resize(static_cast<std::size_t>(out_size));
+  return out;
+}
 
 bool terminal_uses_gbk() {
   std::string codeset = codeset_of(ctype_locale());
