@@ -114,8 +114,8 @@ journal_step_begun journal_step::begin(disk& files, std::string_view found_bytes
   account_table now;
   load_accounts_from(found_bytes, now);
   replayed_found r = step.journal_ ? replay_journal(files, *step.journal_, step.complete_,
-                                                     step.found_, now, found_bytes.size())
-                                    : replayed_found{io_status{}, replayed{}};
+                                                    step.found_, now, found_bytes.size())
+                                   : replayed_found{io_status{}, replayed{}};
   if (!r) return {as_unreadable(r.status), std::nullopt};
   if (!last && step.journal_) {
     step.full_ = r->counted == kLastSequence;

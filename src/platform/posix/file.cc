@@ -1,6 +1,6 @@
 // The descriptor of an open file and the rules of files that need no folder, on POSIX.
-#include <cerrno>
 #include "platform/file.h"
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,8 +34,7 @@ bool may_change_as_its_owner(const file& f) {
 
 io_status make_owner_only(const file& f) {
   struct stat st;
-  if (::fstat(f.fd(), &st) != 0 ||
-      ((st.st_mode & 07777) != 0600 && ::fchmod(f.fd(), 0600) != 0)) {
+  if (::fstat(f.fd(), &st) != 0 || ((st.st_mode & 07777) != 0600 && ::fchmod(f.fd(), 0600) != 0)) {
     return io_status::failed(io_status::cannot_open, errno);
   }
   return {};
