@@ -22,4 +22,8 @@ struct socket_state {
 // the wait within a tenth of a second.
 socket_state wait_for_socket(int socket, bool read, bool write, deadline until);
 
+// One wait of the system's of at most `milliseconds` (socket_wait.cc loops over it): the state
+// seen, none of its flags set when the time ran out or a signal interrupted it.
+socket_state poll_socket_once(int socket, bool read, bool write, int milliseconds);
+
 }  // namespace bank
