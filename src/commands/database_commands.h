@@ -3,10 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "commands/commands.h"
 #include "commands/report_request.h"
+#include "database/connection.h"
 
 namespace bank {
 
@@ -20,6 +22,10 @@ void say_database_failure(const database_failure& why, output_stream& err);
 
 // The database's store opened for a command, or nothing with its line said on `err` (exit 2).
 std::unique_ptr<database_store> open_for_command(const std::string& conninfo, output_stream& err);
+
+// A bare connection for a command that works on the tables themselves (init, import), or
+// nothing with its line said on `err` (exit 2): the connection string checked, then opened.
+std::optional<connection> connect_for_command(const std::string& conninfo, output_stream& err);
 
 // As print_statement, print_day, print_balances, check_journal and rebuild_file, on the store of
 // a database. A rebuild there has no --print: the database holds no file to show.

@@ -190,17 +190,10 @@ refusal history_rows(journal_moment& moment, const std::string& charset,
 
 int import_folder(const std::string& conninfo_text, const std::string& charset, output_stream& out,
                   output_stream& err) {
+  std::optional<connection> opened = connect_for_command(conninfo_text, err);
+  if (!opened) return 2;
+  connection& db = *opened;
   database_failure why;
-  std::optional<conninfo> where = check_conninfo(conninfo_text, why);
-  if (!where) {
-    say_database_failure(why, err);
-    return 2;
-  }
-  connection db = connection::open(*where);
-  if (!db.ok()) {
-    say_database_failure(db.failure(), err);
-    return 2;
-  }
   if (!schema_is_current(db, why)) {
     say_database_failure(why, err);
     return 2;

@@ -48,4 +48,20 @@ std::unique_ptr<database_store> open_for_command(const std::string& conninfo, ou
   return std::move(opened.store);
 }
 
+std::optional<connection> connect_for_command(const std::string& conninfo_text,
+                                              output_stream& err) {
+  database_failure why;
+  std::optional<conninfo> where = check_conninfo(conninfo_text, why);
+  if (!where) {
+    say_database_failure(why, err);
+    return std::nullopt;
+  }
+  connection db = connection::open(*where);
+  if (!db.ok()) {
+    say_database_failure(db.failure(), err);
+    return std::nullopt;
+  }
+  return db;
+}
+
 }  // namespace bank

@@ -11,17 +11,9 @@
 namespace bank {
 
 int init_database(const std::string& conninfo_text, output_stream& out, output_stream& err) {
-  database_failure why;
-  std::optional<conninfo> where = check_conninfo(conninfo_text, why);
-  if (!where) {
-    say_database_failure(why, err);
-    return 2;
-  }
-  connection db = connection::open(*where);
-  if (!db.ok()) {
-    say_database_failure(db.failure(), err);
-    return 2;
-  }
+  std::optional<connection> opened = connect_for_command(conninfo_text, err);
+  if (!opened) return 2;
+  connection& db = *opened;
   init_result made = init_schema(db);
   const std::string version = std::to_string(schema_version());
   const std::string from = std::to_string(made.from);
