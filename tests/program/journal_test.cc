@@ -304,13 +304,8 @@ TEST(Statement, TwoCopiesInterleavedDepositsEachOnceInOrder) {
 
 // ---- A crash between the entry and the file ---------------------------------------------------
 
-// Killed once the entry is on the disk and before the new file takes the old one's place: the
-// file is as it was, the statement and the check leave that deposit out, and the next commit
-// writes a void entry naming it before its own.
-TEST(JournalCrash, BetweenTheEntryAndTheReplaceGivesAVoidEntry) {
-  sandbox box;
-  prepare(box);
-  start_journal(box);
+// A run whose first rename is killed: the entry is on the disk, the file not yet in place.
+run_options killed_at_the_rename() {
   run_options options;
   options.wrapper = {"strace",
                      "-f",
@@ -324,6 +319,17 @@ TEST(JournalCrash, BetweenTheEntryAndTheReplaceGivesAVoidEntry) {
                      "-e",
                      "inject=rename,renameat,renameat2:signal=KILL:when=1"};
   options.env = {"ASAN_OPTIONS=detect_leaks=0"};
+  return options;
+}
+
+// Killed once the entry is on the disk and before the new file takes the old one's place: the
+// file is as it was, the statement and the check leave that deposit out, and the next commit
+// writes a void entry naming it before its own.
+TEST(JournalCrash, BetweenTheEntryAndTheReplaceGivesAVoidEntry) {
+  sandbox box;
+  prepare(box);
+  start_journal(box);
+  run_options options = killed_at_the_rename();
   if (std::optional<std::string> why = posix_only(options)) GTEST_SKIP() << *why;
   run_result killed = run_bank(box, "1\n1\n1001 123456\n10\n2\n0\n0\n", options);
   ASSERT_FALSE(killed.exited) << killed.err;
@@ -574,24 +580,6 @@ TEST(Rebuild, BringsBackADeletedFile) {
 }
 
 // ---- The recovery path -------------------------------------------------------------------------
-
-// A run whose first rename is killed: the entry is on the disk, the file not yet in place.
-run_options killed_at_the_rename() {
-  run_options options;
-  options.wrapper = {"strace",
-                     "-f",
-                     "-qq",
-                     "-o",
-                     "/dev/null",
-                     "-e",
-                     "signal=none",
-                     "-e",
-                     "trace=rename,renameat,renameat2",
-                     "-e",
-                     "inject=rename,renameat,renameat2:signal=KILL:when=1"};
-  options.env = {"ASAN_OPTIONS=detect_leaks=0"};
-  return options;
-}
 
 // A withdrawal of 50 killed at the account file's rename, then the file deleted and rebuilt: the
 // rebuild leaves the withdrawal out (nothing confirmed it) and says so, so that the file is at
