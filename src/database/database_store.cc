@@ -60,6 +60,16 @@ database_commit not_saved(database_failure why, std::string id = {}) {
   return {commit_result::not_saved, {}, std::move(why), std::move(id)};
 }
 
+// What a change function answered: its outcome's word in the first cell, which is also the
+// line said where it did not make the change. The account after it is the caller's to fill.
+database_commit answered(const PGresult* r, std::string id) {
+  database_commit done{outcome_kind(cell(r, 0, 0)), {}, {}, std::move(id)};
+  if (done.what == commit_result::not_saved) {
+    done.failure = {database_failure::lost, {}, {}, cell(r, 0, 0)};
+  }
+  return done;
+}
+
 constexpr const char* kSettle = "SELECT * FROM bank_settle($1::uuid, $2, $3, $4::bigint, $5, $6)";
 
 // Between attempts to reach a server that is down or restarting.
@@ -301,11 +311,8 @@ database_commit database_store::commit(const stored_account& who, const database
        sent.id.c_str(), counter_.host.c_str(), counter_.user.c_str()});
   switch (got.what) {
     case change_answer::answered: {
-      database_commit done{outcome_kind(cell(got.result.get(), 0, 0)), {}, {}, sent.id};
+      database_commit done = answered(got.result.get(), sent.id);
       if (done.ok()) done.after = account_cells(got.result.get());
-      if (done.what == commit_result::not_saved) {
-        done.failure = {database_failure::lost, {}, {}, cell(got.result.get(), 0, 0)};
-      }
       return done;
     }
     case change_answer::made: {
@@ -339,11 +346,8 @@ database_commit database_store::commit_opening(const stored_account& record, flo
                    counter_.host.c_str(), counter_.user.c_str()});
   switch (got.what) {
     case change_answer::answered: {
-      database_commit done{outcome_kind(cell(got.result.get(), 0, 0)), {}, {}, sent.id};
+      database_commit done = answered(got.result.get(), sent.id);
       if (done.ok()) done.after = written;
-      if (done.what == commit_result::not_saved) {
-        done.failure = {database_failure::lost, {}, {}, cell(got.result.get(), 0, 0)};
-      }
       return done;
     }
     case change_answer::made:
