@@ -222,9 +222,10 @@ std::vector<admin_case> both_files(const std::string& name, Build build,
   return built;
 }
 
-std::vector<admin_case> joined(std::initializer_list<std::vector<admin_case>> parts) {
+std::vector<admin_case> joined(std::initializer_list<std::vector<admin_case>> groups) {
   std::vector<admin_case> all;
-  for (const std::vector<admin_case>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const std::vector<admin_case>& group : groups)
+    all.insert(all.end(), group.begin(), group.end());
   return all;
 }
 
