@@ -125,13 +125,15 @@ bank_windows_openssl() {
   mkdir -p "$src" "$build"
   : >"$log"
 
-  tree=$(bank_windows_source openssl "$src" "$log")
+  # Each step returns at its failure itself: libpq's build calls this where a failure would not
+  # end it (set -e holds not within a condition).
+  tree=$(bank_windows_source openssl "$src" "$log") || return 1
   (cd "$build" &&
     bank_windows_logged "$log" perl "$tree/Configure" mingw64 no-shared no-tests no-engine \
       no-module --cross-compile-prefix="$bank_windows_host-" CC=gcc-posix \
       --prefix="$prefix" --libdir=lib &&
     bank_windows_logged "$log" make -j"$(nproc)" build_libs &&
-    bank_windows_logged "$log" make install_dev)
+    bank_windows_logged "$log" make install_dev) || return 1
 
   printf '%s built with %s\n' "$(basename "$tree")" \
     "$("$bank_windows_host-gcc-posix" --version | head -n 1)" >"$prefix/.bank-built"
@@ -160,7 +162,7 @@ bank_windows_libpq() {
   mkdir -p "$src" "$build"
   : >"$log"
 
-  tree=$(bank_windows_source postgresql-15 "$src" "$log")
+  tree=$(bank_windows_source postgresql-15 "$src" "$log") || return 1
   # The configure checks link OpenSSL's static libraries, which need these of Windows's.
   (cd "$build" &&
     bank_windows_logged "$log" "$tree/configure" --host="$bank_windows_host" \
@@ -188,12 +190,12 @@ bank_windows_libpq() {
     bank_windows_logged "$log" make -j"$(nproc)" -C src/interfaces/libpq -f Makefile \
       -f "$build/libpq-static.mk" COPT="$renamed" libpq-static.a) || return 1
 
-  mkdir -p "$prefix/include" "$prefix/lib"
-  cp "$tree/src/interfaces/libpq/libpq-fe.h" "$tree/src/interfaces/libpq/libpq-events.h" \
-    "$tree/src/include/postgres_ext.h" "$build/src/include/pg_config_ext.h" "$prefix/include/"
-  cp "$build/src/interfaces/libpq/libpq-static.a" "$prefix/lib/libpq.a"
-  cp "$build/src/common/libpgcommon_shlib.a" "$prefix/lib/libpgcommon.a"
-  cp "$build/src/port/libpgport_shlib.a" "$prefix/lib/libpgport.a"
+  mkdir -p "$prefix/include" "$prefix/lib" &&
+    cp "$tree/src/interfaces/libpq/libpq-fe.h" "$tree/src/interfaces/libpq/libpq-events.h" \
+      "$tree/src/include/postgres_ext.h" "$build/src/include/pg_config_ext.h" "$prefix/include/" &&
+    cp "$build/src/interfaces/libpq/libpq-static.a" "$prefix/lib/libpq.a" &&
+    cp "$build/src/common/libpgcommon_shlib.a" "$prefix/lib/libpgcommon.a" &&
+    cp "$build/src/port/libpgport_shlib.a" "$prefix/lib/libpgport.a" || return 1
 
   printf '%s (libpq) against %s\n' "$(basename "$tree")" "$(cat "$ssl/.bank-built")" \
     >"$prefix/.bank-built"
