@@ -15,6 +15,7 @@
 
 #include "changing_operations.h"
 #include "csv_reader.h"
+#include "database/database_face.h"
 #include "database/database_store.h"
 #include "e2e_driver.h"
 #include "own_server.h"
@@ -112,6 +113,11 @@ TEST(ProgramOverTcp, MakesItsTablesOpensAnAccountTakesADepositAndPrintsAStatemen
   ASSERT_EQ(accounts.accounts.size(), 1u);
   EXPECT_EQ(accounts.accounts[0].name, name);
   EXPECT_EQ(accounts.accounts[0].balance, money::yuan(60));
+  // A counter whose console is UTF-8 lists the name as it was typed.
+  database_face utf8_counter(database_store::open(conninfo).store, console_charset::utf8);
+  ASSERT_TRUE(utf8_counter.load().status.ok());
+  ASSERT_EQ(utf8_counter.listing().size(), 1u);
+  EXPECT_EQ(utf8_counter.listing()[0].name, name);
   database_journal journal = reader.store->journal_of("2001");
   ASSERT_EQ(journal.rows.size(), 2u);
   for (const journal_row& row : journal.rows) {
