@@ -1,9 +1,9 @@
 // The whole program on a server reached over TCP on 127.0.0.1, as a branch's counters reach
 // theirs: natively, and once more against the Windows program under Wine (label "windows",
-// BANK_BINARY=dist/bank.exe), which reaches no Unix socket. Each test has a server of its own
-// (server.sh, on a free port): the program makes its tables, opens an account with a Chinese
-// name typed at its console, takes a deposit and prints a statement; it meets a server that is
-// not there; and it verifies the server's certificate, refusing one that another root signed.
+// BANK_BINARY=dist/bank.exe), which has no Unix-domain sockets there. Each test has a server of
+// its own (server.sh, on a free port): the program makes its tables, opens an account with a
+// Chinese name typed at its console, takes a deposit and prints a statement; it meets a server that
+// is not there; and it verifies the server's certificate, refusing one that another root signed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
