@@ -182,11 +182,14 @@ bank_windows_libpq() {
   printf '%s\n' 'libpq-static.a: $(filter-out $(WIN32RES),$(OBJS))' \
     '	rm -f $@ && $(AR) crs $@ $^' >"$build/libpq-static.mk"
   # The headers that PostgreSQL's tree generates (its source package ships them made), linked
-  # into the build tree as the parts' own makefiles would ask for them.
+  # into the build tree as the parts' own makefiles would ask for them. Of src/port and
+  # src/common the plain archives: on Windows their objects are compiled as the shared library's
+  # are (CFLAGS_SL is empty), and those makefiles would compile each source twice for the
+  # shared library's copies; the linker takes from them only what libpq calls.
   (cd "$build" &&
     bank_windows_logged "$log" make -C src/backend generated-headers &&
-    bank_windows_logged "$log" make -j"$(nproc)" -C src/port libpgport_shlib.a &&
-    bank_windows_logged "$log" make -j"$(nproc)" -C src/common libpgcommon_shlib.a &&
+    bank_windows_logged "$log" make -j"$(nproc)" -C src/port libpgport.a &&
+    bank_windows_logged "$log" make -j"$(nproc)" -C src/common libpgcommon.a &&
     bank_windows_logged "$log" make -j"$(nproc)" -C src/interfaces/libpq -f Makefile \
       -f "$build/libpq-static.mk" COPT="$renamed" libpq-static.a) || return 1
 
@@ -194,8 +197,8 @@ bank_windows_libpq() {
     cp "$tree/src/interfaces/libpq/libpq-fe.h" "$tree/src/interfaces/libpq/libpq-events.h" \
       "$tree/src/include/postgres_ext.h" "$build/src/include/pg_config_ext.h" "$prefix/include/" &&
     cp "$build/src/interfaces/libpq/libpq-static.a" "$prefix/lib/libpq.a" &&
-    cp "$build/src/common/libpgcommon_shlib.a" "$prefix/lib/libpgcommon.a" &&
-    cp "$build/src/port/libpgport_shlib.a" "$prefix/lib/libpgport.a" || return 1
+    cp "$build/src/common/libpgcommon.a" "$build/src/port/libpgport.a" "$prefix/lib/" ||
+    return 1
 
   printf '%s (libpq) against %s\n' "$(basename "$tree")" "$(cat "$ssl/.bank-built")" \
     >"$prefix/.bank-built"
