@@ -126,6 +126,12 @@ int print_database_balances(database_store& db, const report_request& request, o
     say_database_failure(now.failure, err);
     return 2;
   }
+  // The rows hold views: the texts are converted in place first.
+  const console_charset stored = stored_charset();
+  for (stored_account& a : now.accounts) {
+    a.number = console_text(a.number, stored);
+    a.name = console_text(a.name, stored);
+  }
   for (const stored_account& a : now.accounts) {
     held.accounts.push_back({a.number, a.name, a.balance});
   }
