@@ -23,13 +23,20 @@ bool holds(const char* text, const char* part) {
 
 // A commit that waited for the synchronous standby and was cancelled, or whose backend was
 // ended, meanwhile: the server kept it and says so in a warning, and the standby may not have
-// it. (The server's texts, in English unless lc_messages says otherwise.)
-void on_notice(void* flag, const PGresult* r) {
+// it. (The server's texts, in English unless lc_messages says otherwise.) A FATAL or PANIC
+// word is the server ending the session; an idle connection is given it as a notice.
+void on_notice(void* seen, const PGresult* r) {
+  connection::notices& flags = *static_cast<connection::notices*>(seen);
   const char* severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
-  if (!severity || std::strcmp(severity, "WARNING") != 0) return;
+  if (!severity) return;
+  if (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0) {
+    flags.session_ended = true;
+    return;
+  }
+  if (std::strcmp(severity, "WARNING") != 0) return;
   if (holds(PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL), "committed locally") ||
       holds(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY), "synchronous replication")) {
-    *static_cast<bool*>(flag) = true;
+    flags.unconfirmed = true;
   }
 }
 
@@ -142,7 +149,7 @@ connection connection::open_by(const conninfo& where, deadline until) {
 }
 
 void connection::take_notices() {
-  PQsetNoticeReceiver(conn_.get(), on_notice, unconfirmed_.get());
+  PQsetNoticeReceiver(conn_.get(), on_notice, notices_.get());
   // Writes that would block give the caller back its turn, to wait by its deadline.
   PQsetnonblocking(conn_.get(), 1);
 }
@@ -160,7 +167,7 @@ timed_answer connection::ask(const char* sql, const std::vector<const char*>& pa
     a.detail = kEnding;
     return a;
   }
-  *unconfirmed_ = false;
+  notices_->unconfirmed = false;
   if (!PQsendQueryParams(c, sql, static_cast<int>(params.size()), nullptr, params.data(), nullptr,
                          nullptr, 0)) {
     a.detail = first_line(PQerrorMessage(c));
@@ -192,7 +199,7 @@ timed_answer connection::ask(const char* sql, const std::vector<const char*>& pa
         // only then is a change known to be committed or rolled back.
         if (PQstatus(c) != CONNECTION_OK) return given_up(nullptr);
         a.answered = true;
-        a.unconfirmed = *unconfirmed_;
+        a.unconfirmed = notices_->unconfirmed;
         return a;
       }
       a.result.reset(r);
@@ -202,6 +209,19 @@ timed_answer connection::ask(const char* sql, const std::vector<const char*>& pa
     if (s.ended) return given_up(kEnding);
     if (!PQconsumeInput(c)) return given_up(nullptr);
   }
+}
+
+void connection::notice_if_gone() {
+  // The server's last word (why it ends the session) may come before the end of the connection
+  // itself: either is enough.
+  for (int reads = 0; ok() && reads < 4; ++reads) {
+    PGconn* c = conn_.get();
+    if (!poll_socket_once(PQsocket(c), true, false, 0).readable) break;
+    if (!PQconsumeInput(c)) break;
+    // Reading only buffers the bytes; this parses them, handing the notices to the receiver.
+    PQisBusy(c);
+  }
+  if (ok() && notices_->session_ended) drop();
 }
 
 bool connection::make_good() {

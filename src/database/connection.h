@@ -81,6 +81,12 @@ class connection {
   bool ok() const { return conn_ && PQstatus(conn_.get()) == CONNECTION_OK; }
   const database_failure& failure() const { return failure_; }
 
+  // Reads, without waiting, what the server wrote while the connection lay idle: a server that
+  // ended the session (shut down, restarted, the session terminated) said so and closed its
+  // end, which the client library learns only by reading. Let go when it is gone, so that a
+  // change is never sent on a connection already dead, where its fate could not be told.
+  void notice_if_gone();
+
   // Makes the connection again when it broke (a server restarted, a network that dropped);
   // true when it is good.
   bool make_good();
@@ -101,6 +107,14 @@ class connection {
 
   PGconn* raw() const { return conn_.get(); }
 
+  // What the notice receiver learned: that the server warned that a commit was kept locally
+  // only, and that it ended the session (its FATAL word, which an idle connection is given as
+  // a notice).
+  struct notices {
+    bool unconfirmed = false;
+    bool session_ended = false;
+  };
+
  private:
   // What every connection is given once made: nonblocking writes, and the server's notices
   // read by the program (never printed: the store prints nothing).
@@ -108,9 +122,8 @@ class connection {
 
   std::unique_ptr<PGconn, pg_finish> conn_;
   database_failure failure_;
-  // Set by the notice receiver when the server warns that a commit was kept locally only; on
-  // the heap, so that it stays where libpq points while the connection is moved.
-  std::unique_ptr<bool> unconfirmed_ = std::make_unique<bool>(false);
+  // On the heap, so that it stays where libpq points while the connection is moved.
+  std::unique_ptr<notices> notices_ = std::make_unique<notices>();
 };
 
 // True when the result is the one a statement gives when it went through.

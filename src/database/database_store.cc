@@ -146,6 +146,7 @@ deadline database_store::wait_from_now() const {
 }
 
 bool database_store::ready(database_failure& why) {
+  db_.notice_if_gone();
   if (!db_.ok()) {
     connection again = connection::open_by(where_, wait_from_now());
     if (!again.ok()) {

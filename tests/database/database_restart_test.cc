@@ -225,5 +225,39 @@ TEST(DatabaseRestarts, EveryChangeSaidDoneIsKeptAndNoneSaidFailedIs) {
             << counts[told::refused] << " refused by the rules\n";
 }
 
+// A server that ended while a counter sat idle closed its end of the connection: the next change
+// is known not to be made (the failed-save lines, at once), never sent on the dead connection
+// where its outcome could not be told; once the server is back, the change after is made on a
+// new connection. Over the server's socket and over TCP alike.
+TEST(DatabaseRestarts, AChangeAfterTheServerEndedIsKnownNotMade) {
+  own_server server;
+  ASSERT_TRUE(server.started());
+  server.make_bank_database();
+  for (const std::string& where : {server.socket_conninfo(), server.tcp_conninfo()}) {
+    SCOPED_TRACE(where);
+    server.sql("DELETE FROM bank_account; DELETE FROM bank_journal;");
+    opened_database opened = database_store::open(where);
+    ASSERT_TRUE(opened.store) << opened.failure.detail;
+    database_store& store = *opened.store;
+    database_commit made =
+        store.commit_opening({"4001", "zhang", "110101", "", money::yuan(100)}, 1);
+    ASSERT_TRUE(made.ok()) << made.failure.detail;
+    const database_change deposit{account_change::deposit, money::yuan(10), 0, {}, {}};
+
+    ASSERT_TRUE(server.kill());
+    const auto sent = steady_clock::now();
+    database_commit lost = store.commit(made.after, deposit);
+    EXPECT_EQ(told_of(lost), told::failed) << lost.failure.detail;
+    EXPECT_LT(steady_clock::now() - sent, std::chrono::seconds(5));
+    EXPECT_TRUE(store.pending().empty());
+
+    ASSERT_TRUE(server.restart());
+    database_commit again = store.commit(made.after, deposit);
+    ASSERT_TRUE(again.ok()) << again.failure.detail;
+    EXPECT_EQ(server.value("SELECT balance FROM bank_account WHERE number = '4001'"), "110000000");
+    EXPECT_EQ(server.value("SELECT count(*) FROM bank_journal WHERE number = '4001'"), "2");
+  }
+}
+
 }  // namespace
 }  // namespace bank::testing

@@ -3,7 +3,9 @@
 // by the next change and by the chain; the constraints that hold against any client.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/database_store.h"
@@ -411,21 +413,23 @@ TEST_F(DatabaseStore, TheTablesRefuseWhatACounterWouldRefuse) {
   EXPECT_EQ(db_.value("SELECT balance FROM bank_account"), "100000000");
 }
 
-TEST_F(DatabaseStore, AChangeAfterTheServerEndedTheConnectionIsSettledOnANewOne) {
+// The server ended the store's session while it lay idle (a restart, an administrator's
+// pg_terminate_backend): the next change finds the connection gone before it sends anything, and
+// is made on a new one, once, with no fate to settle.
+TEST_F(DatabaseStore, AChangeAfterTheServerEndedTheSessionIsMadeOnANewConnection) {
   stored_account who = opened("1001", yuan(100));
-  db_.sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + db_.name() +
-          "' AND pid <> pg_backend_pid()");
-  // The first statement finds the connection gone after it was sent: the store connects again
-  // and learns that the server never made it.
+  const std::string others =
+      "FROM pg_stat_activity WHERE datname = '" + db_.name() + "' AND pid <> pg_backend_pid()";
+  db_.sql("SELECT pg_terminate_backend(pid) " + others);
+  for (int i = 0; i < 500 && db_.value("SELECT count(*) " + others) != "0"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(db_.value("SELECT count(*) " + others), "0");
   database_commit first = store_->commit(who, change_of(account_change::deposit, yuan(1)));
-  EXPECT_EQ(first.what, commit_result::not_saved);
-  EXPECT_EQ(first.failure.what, database_failure::lost);
-  EXPECT_EQ(db_.value("SELECT made FROM bank_fate WHERE change_id = '" + first.change_id + "'"),
-            "f");
+  ASSERT_TRUE(first.ok()) << first.failure.detail;
+  EXPECT_EQ(first.after.balance, yuan(101));
+  EXPECT_EQ(db_.value("SELECT count(*) FROM bank_fate"), "0");
   EXPECT_TRUE(store_->pending().empty());
-  database_commit next = store_->commit(who, change_of(account_change::deposit, yuan(1)));
-  ASSERT_TRUE(next.ok()) << next.failure.detail;
-  EXPECT_EQ(next.after.balance, yuan(101));
   EXPECT_EQ(kinds_of("1001"), (std::vector<entry_kind>{entry_kind::opening, entry_kind::deposit}));
 }
 
