@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/database_commands.h"
+#include "commands/table.h"
 #include "console/output.h"
 #include "database/database_store.h"
 #include "platform/charset.h"
@@ -23,6 +24,7 @@
 #include "store/file_names.h"
 #include "store/folder_lock.h"
 #include "store/journal_entry.h"
+#include "text/shown_text.h"
 
 namespace bank {
 namespace {
@@ -179,9 +181,9 @@ int export_database(database_store& db, const std::string& charset, output_strea
   for (const stored_account& a : listed.accounts) {
     if (!folder_record(a, charset)) {
       err.text("账户 ");
-      err.raw(a.number);
+      err.raw(stored_shown(a.number, text_origin::utf8, err));
       err.text(" 的户名或身份证号在字符集 ");
-      err.raw(charset);
+      err.raw(shown_safely(charset, !err.gbk()));
       err.text(" 中超过 19 个字节或无法表示，未导出。\n");
       return 1;
     }
@@ -189,7 +191,7 @@ int export_database(database_store& db, const std::string& charset, output_strea
   folder_history history = history_of(journal.rows, charset);
   if (!history.ok) {
     err.text("交易日志中账户 ");
-    err.raw(history.failed_number);
+    err.raw(stored_shown(history.failed_number, text_origin::utf8, err));
     err.text(" 的记录无法写成账户文件的形式，未导出。\n");
     return 1;
   }

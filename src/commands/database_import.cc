@@ -31,6 +31,7 @@
 #include "store/journal_file.h"
 #include "store/journal_moment.h"
 #include "store/retired_folder.h"
+#include "text/shown_text.h"
 
 namespace bank {
 namespace {
@@ -44,6 +45,13 @@ std::optional<std::string> database_text(std::string_view folder_bytes,
   std::optional<std::string> counted = converted_text(*utf8, "UTF-8", "GB18030");
   if (!counted || counted->size() > static_cast<std::size_t>(kTextMax)) return std::nullopt;
   return utf8;
+}
+
+// A number of the folder for a line of the program's (UTF-8, converted for the console as every
+// line is): from `charset` where it has a form there, each byte that begins no character and each
+// control shown as the screens show them.
+std::string number_in_line(const std::string& folder_bytes, const std::string& charset) {
+  return shown_safely(converted_text(folder_bytes, charset, "UTF-8").value_or(folder_bytes), true);
 }
 
 // An account of the folder (its texts and its password's token) as the database keeps it.
@@ -171,7 +179,8 @@ refusal history_rows(journal_moment& moment, const std::string& charset,
     }
     std::optional<stored_account> in = in_database(state, charset);
     if (!in) {
-      return "交易日志中账户 " + number + " 的记录无法写入数据库（文本无法转换或过长），未导入。";
+      return "交易日志中账户 " + number_in_line(number, charset) +
+             " 的记录无法写入数据库（文本无法转换或过长），未导入。";
     }
     row.state = *in;
     const bool closed = row.kind == "close";
@@ -267,8 +276,8 @@ int import_folder(const std::string& conninfo_text, const std::string& charset, 
   for (const folder_account& r : records) {
     std::optional<stored_account> in = in_database(r, charset);
     if (!in) {
-      return refuse("账户 " + r.number + " 的户名或身份证号无法按字符集 " + charset +
-                    " 转换，或超过 19 个字节，未导入。");
+      return refuse("账户 " + number_in_line(r.number, charset) + " 的户名或身份证号无法按字符集 " +
+                    shown_safely(charset, true) + " 转换，或超过 19 个字节，未导入。");
     }
     auto was = known.find(r.number);
     const bool followed = was != known.end() && was->second.name == r.name &&

@@ -22,6 +22,8 @@ class database_movements : public movement_source {
   database_movements(database_store& store, day_number day);
   bool each(const movement_filter& filter,
             const std::function<void(const movement&)>& take) override;
+  // The database keeps its texts in UTF-8, whatever the console of the counter that typed them.
+  text_origin texts() const override { return text_origin::utf8; }
   // Why the last pass could not be read, when it could not.
   const database_failure& failure() const { return failure_; }
 
