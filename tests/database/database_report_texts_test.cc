@@ -20,10 +20,13 @@
 namespace bank::testing {
 namespace {
 
-// The server's times of the rows, which a test cannot choose, as one mark of the same width.
+// The server's times of the rows, which a test cannot choose, as one mark of the same width, and
+// the day's date in its title as another.
 std::string without_times(const std::string& text) {
   static const std::regex time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
-  return std::regex_replace(text, time, "TTTTTTTTTTTTTTTTTTTTTTTTT");
+  static const std::regex day(R"(^\d{4}-\d\d-\d\d )");
+  return std::regex_replace(std::regex_replace(text, time, "TTTTTTTTTTTTTTTTTTTTTTTTT"), day,
+                            "DDDD-DD-DD ");
 }
 
 // A program's text written in GBK, as a GBK console's bytes are (the tests' own conversion).
@@ -48,8 +51,21 @@ struct report_case {
   console at;
   report_kind kind;
   bool csv;
-  std::string expected;  // with the times masked
+  std::string expected;   // with the times masked
+  std::size_t lines = 0;  // how many of the first lines are compared; 0: all
 };
+
+// The first `lines` lines of the text; all of it for 0.
+std::string first_lines(const std::string& text, std::size_t lines) {
+  if (lines == 0) return text;
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < lines; ++i) {
+    end = text.find('\n', end);
+    if (end == std::string::npos) return text;
+    ++end;
+  }
+  return text.substr(0, end);
+}
 
 void PrintTo(const report_case& c, std::ostream* os) {
   *os << c.name;
@@ -99,6 +115,18 @@ std::vector<report_case> report_cases() {
            "合计  2个账户  250.00\n")},
       {"BalancesCsvAtUtf8", console::utf8, report_kind::balances, true, balances_csv},
       {"BalancesCsvAtGbk", console::gbk, report_kind::balances, true, balances_csv},
+      {"DayAtUtf8", console::utf8, report_kind::day, false,
+       "DDDD-DD-DD 全部账户的交易\n"
+       "时间                       账号  户名  类型             金额    余额\n" +
+           T + "  1001  张三  开户          +200.00  200.00\n" + T + "  甲1   " + kNameUtf8 +
+           "  开户           +50.00   50.00\n",
+       4},
+      {"DayAtGbk", console::gbk, report_kind::day, false,
+       gbk("DDDD-DD-DD 全部账户的交易\n"
+           "时间                       账号  户名    类型             金额    余额\n" +
+           T + "  1001  张三    开户          +200.00  200.00\n" + T +
+           "  甲1   ????三  开户           +50.00   50.00\n"),
+       4},
       {"DayCsvAtUtf8", console::utf8, report_kind::day, true, day_csv},
       {"DayCsvAtGbk", console::gbk, report_kind::day, true, day_csv},
   };
@@ -156,7 +184,7 @@ TEST_P(DatabaseReportTexts, AreInTheConsolesBytesAndTheirCsvInUtf8) {
   }
   EXPECT_EQ(err.take(), "");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(without_times(out.take()), c.expected);
+  EXPECT_EQ(first_lines(without_times(out.take()), c.lines), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, DatabaseReportTexts, ::testing::ValuesIn(report_cases()),
