@@ -1,6 +1,7 @@
 // The import's one transaction. The tables are locked against every counter first, so that no
 // change comes between the finding that they are empty and the rows put in; each journal row is
-// chained to its number's row before by the server's own functions, as bank_add_row does.
+// chained to its number's row before by the server's own functions, as bank_add_row does, and
+// sent as it comes, so that the history is never held whole.
 #include "database/folder_import.h"
 
 #include <string>
@@ -41,57 +42,101 @@ std::string micros_of(money m) {
 
 }  // namespace
 
-import_result import_into(connection& db, const import_batch& batch) {
+import_transaction::~import_transaction() {
+  if (open_) db_.run("ROLLBACK");
+}
+
+void import_transaction::fail(const PGresult* r) {
+  has_failed_ = true;
+  failed_.what = import_result::failed;
+  failed_.failure = failure_of(db_, r, false);
+  if (open_) db_.run("ROLLBACK");
+  open_ = false;
+}
+
+import_result import_transaction::begin() {
   import_result result;
-  if (const char* host = PQhost(db.raw())) result.host = host;
-  if (const char* name = PQdb(db.raw())) result.database = name;
-  auto failed = [&](const PGresult* r) {
-    result.what = import_result::failed;
-    result.failure = failure_of(db, r, false);
-    db.run("ROLLBACK");
-    return result;
-  };
-  pg_result begun = db.run("BEGIN");
-  if (!went_through(begun.get())) return failed(begun.get());
-  pg_result locked = db.run("LOCK TABLE bank_account, bank_journal, bank_admin IN EXCLUSIVE MODE");
-  if (!went_through(locked.get())) return failed(locked.get());
+  if (const char* host = PQhost(db_.raw())) result.host = host;
+  if (const char* name = PQdb(db_.raw())) result.database = name;
+  failed_.host = result.host;
+  failed_.database = result.database;
+  pg_result begun = db_.run("BEGIN");
+  if (!went_through(begun.get())) {
+    fail(begun.get());
+    return failed_;
+  }
+  open_ = true;
+  pg_result locked = db_.run("LOCK TABLE bank_account, bank_journal, bank_admin IN EXCLUSIVE MODE");
+  if (!went_through(locked.get())) {
+    fail(locked.get());
+    return failed_;
+  }
   pg_result held =
-      db.run("SELECT (SELECT count(*) FROM bank_account), (SELECT count(*) FROM bank_journal)");
-  if (!went_through(held.get())) return failed(held.get());
+      db_.run("SELECT (SELECT count(*) FROM bank_account), (SELECT count(*) FROM bank_journal)");
+  if (!went_through(held.get())) {
+    fail(held.get());
+    return failed_;
+  }
   result.accounts = std::stoll(PQgetvalue(held.get(), 0, 0));
   result.rows = std::stoll(PQgetvalue(held.get(), 0, 1));
   if (result.accounts != 0 || result.rows != 0) {
-    db.run("ROLLBACK");
+    db_.run("ROLLBACK");
+    open_ = false;
     result.what = import_result::not_empty;
     return result;
   }
-  for (const imported_row& row : batch.rows) {
-    const std::string at = row.at_utc ? std::to_string(*row.at_utc) : std::string();
-    const std::string amount = micros_of(row.amount);
-    const std::string balance = micros_of(row.state.balance);
-    pg_result added =
-        db.run(kAddRow, {row.at_utc ? at.c_str() : nullptr, row.state.number.c_str(),
-                         row.kind.c_str(), row.state.name.c_str(), row.state.idcard.c_str(),
-                         row.state.verifier.c_str(), amount.c_str(), balance.c_str(),
-                         batch.counter.host.c_str(), batch.counter.user.c_str()});
-    if (!went_through(added.get())) return failed(added.get());
-  }
-  for (const stored_account& a : batch.accounts) {
-    const std::string balance = micros_of(a.balance);
-    pg_result added = db.run(kAddAccount, {a.number.c_str(), a.name.c_str(), a.idcard.c_str(),
-                                           a.verifier.c_str(), balance.c_str()});
-    if (!went_through(added.get())) return failed(added.get());
-  }
-  if (batch.admin_verifier) {
-    pg_result added = db.run(kAddAdmin, {batch.admin_verifier->c_str(), batch.counter.host.c_str(),
-                                         batch.counter.user.c_str()});
-    if (!went_through(added.get())) return failed(added.get());
-  }
-  pg_result committed = db.run("COMMIT");
-  if (!went_through(committed.get())) return failed(committed.get());
-  result.rows = static_cast<long long>(batch.rows.size());
-  result.accounts = static_cast<long long>(batch.accounts.size());
   result.what = import_result::done;
+  return result;
+}
+
+bool import_transaction::add(const imported_row& row) {
+  if (!open_) return false;
+  const std::string at = row.at_utc ? std::to_string(*row.at_utc) : std::string();
+  const std::string amount = micros_of(row.amount);
+  const std::string balance = micros_of(row.state.balance);
+  pg_result added = db_.run(
+      kAddRow, {row.at_utc ? at.c_str() : nullptr, row.state.number.c_str(), row.kind.c_str(),
+                row.state.name.c_str(), row.state.idcard.c_str(), row.state.verifier.c_str(),
+                amount.c_str(), balance.c_str(), counter_.host.c_str(), counter_.user.c_str()});
+  if (!went_through(added.get())) {
+    fail(added.get());
+    return false;
+  }
+  ++rows_;
+  return true;
+}
+
+import_result import_transaction::finish(const std::vector<stored_account>& accounts,
+                                         const std::optional<std::string>& admin_verifier) {
+  if (has_failed_ || !open_) return failed_;
+  for (const stored_account& a : accounts) {
+    const std::string balance = micros_of(a.balance);
+    pg_result added = db_.run(kAddAccount, {a.number.c_str(), a.name.c_str(), a.idcard.c_str(),
+                                            a.verifier.c_str(), balance.c_str()});
+    if (!went_through(added.get())) {
+      fail(added.get());
+      return failed_;
+    }
+  }
+  if (admin_verifier) {
+    pg_result added =
+        db_.run(kAddAdmin, {admin_verifier->c_str(), counter_.host.c_str(), counter_.user.c_str()});
+    if (!went_through(added.get())) {
+      fail(added.get());
+      return failed_;
+    }
+  }
+  pg_result committed = db_.run("COMMIT");
+  if (!went_through(committed.get())) {
+    fail(committed.get());
+    return failed_;
+  }
+  open_ = false;
+  import_result result = failed_;
+  result.what = import_result::done;
+  result.failure = {};
+  result.rows = rows_;
+  result.accounts = static_cast<long long>(accounts.size());
   return result;
 }
 
