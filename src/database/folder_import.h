@@ -54,22 +54,25 @@ class import_transaction {
 
   // done once begun; not_empty (with what the database holds) or failed, with nothing written.
   import_result begin();
-  // Adds one row, chained to its number's row before; false when the database failed it (then
-  // finish() says so, and everything is rolled back).
+  // Adds one row, to be chained to its number's row before; false when the database failed it
+  // (then finish() says so, and everything is rolled back). Rows are sent a batch at a time.
   bool add(const imported_row& row);
-  // The accounts, in the listing's order (each has a row above), the administrator's verifier
-  // when there is one, and the commit. `rows` is how many rows were added, for the result.
+  // The rows into the journal, the accounts, in the listing's order (each has a row above), the
+  // administrator's verifier when there is one, and the commit.
   import_result finish(const std::vector<stored_account>& accounts,
                        const std::optional<std::string>& admin_verifier);
 
  private:
   void fail(const PGresult* r);
+  // Sends the rows added since the last batch; false when the database failed them.
+  bool stage_waiting();
 
   connection& db_;
   counter_identity counter_;
   bool open_ = false;
-  long long rows_ = 0;
-  import_result failed_;  // what failed, when something did
+  long long rows_ = 0;                 // rows sent
+  std::vector<imported_row> waiting_;  // rows added and not yet sent
+  import_result failed_;               // what failed, when something did
   bool has_failed_ = false;
 };
 
