@@ -33,11 +33,15 @@ namespace {
 // A database's account in the folder's form, or nothing when a text has no place in a record.
 std::optional<account> folder_record(const stored_account& a, const std::string& charset) {
   account r;
+  // The number is a text like the others: the folder keeps it in its own bytes, as the import
+  // reads it back.
+  std::optional<std::string> number = converted_text(a.number, "UTF-8", charset);
   std::optional<std::string> name = converted_text(a.name, "UTF-8", charset);
   std::optional<std::string> idcard = converted_text(a.idcard, "UTF-8", charset);
   std::optional<password> pass = password::from_token(a.verifier);
-  if (!name || !idcard || !pass || !fits_text_field(*name) || !fits_text_field(*idcard) ||
-      !r.number.assign(a.number) || !r.name.assign(*name) || !r.idcard.assign(*idcard)) {
+  if (!number || !name || !idcard || !pass || !fits_text_field(*number) ||
+      !fits_text_field(*name) || !fits_text_field(*idcard) || !r.number.assign(*number) ||
+      !r.name.assign(*name) || !r.idcard.assign(*idcard)) {
     return std::nullopt;
   }
   r.pass = *pass;
@@ -93,8 +97,8 @@ class folder_history {
 bool folder_history::add(const journal_row& row, std::string& lines) {
   if (failed_) return false;
   std::optional<account> record = folder_record(row.state, charset_);
-  int position = position_of(table_, row.state.number);
   if (!record) return refuse(row);
+  int position = position_of(table_, record->number.view());
   entry_kind kind = row.kind;
   if (kind == entry_kind::outside_change && (row.found_anew || position < 0)) {
     kind = entry_kind::found;
