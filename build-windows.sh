@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows console program from Debian and writes dist/bank.exe and the zip
 # that people download, dist/bank-VERSION-windows-x86_64.zip (scripts/make-zip.sh):
-# installs what is missing (scripts/setup-windows.sh), builds libsodium and GoogleTest for
-# Windows once (scripts/windows-deps.sh, cached in build-windows/deps), configures the project
+# installs what is missing (scripts/setup-windows.sh), builds libsodium, OpenSSL, libpq and
+# GoogleTest for Windows once (scripts/windows-deps.sh, cached in build-windows/deps), configures the project
 # with cmake/mingw-w64-x86_64.cmake in build-windows/bank, builds it, copies the stripped
 # program to dist/ and makes the zip. With --test, it then checks the zip
 # (tests/install/zip_test.sh) and runs the Windows unit tests under Wine (ctest, whose tests
@@ -46,21 +46,25 @@ scripts/wine-run.sh --init &
 wine_init_pid=$!
 bank_windows_deps "$deps"
 wait "$wine_init_pid"
-step_done "libsodium and GoogleTest for Windows, and the Wine prefix"
+step_done "libsodium, OpenSSL, libpq and GoogleTest for Windows, and the Wine prefix"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBANK_TESTS=ON \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_FIND_ROOT_PATH="$deps/libsodium;$deps/googletest" >/dev/null
+  -DCMAKE_FIND_ROOT_PATH="$deps/libsodium;$deps/openssl;$deps/libpq;$deps/googletest" >/dev/null
 cmake --build "$build_dir"
 mkdir -p dist
 "$mingw-strip" -o dist/bank.exe "$build_dir/bank.exe"
 step_done "configure and build"
 
-# Linked statically, the program needs nothing beside Windows's own DLLs.
+# Linked statically, the program needs nothing beside Windows's own DLLs: the C runtime and the
+# system's core, and for libpq and OpenSSL the sockets (ws2_32), the security interfaces
+# (secur32), the user interface that OpenSSL's prompts use (user32) and the shell's folders
+# (shell32).
 imports=$("$mingw-objdump" -p dist/bank.exe | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -fu)
 for dll in $imports; do
   case ${dll,,} in
     kernel32.dll | advapi32.dll | msvcrt.dll) ;;
+    ws2_32.dll | secur32.dll | user32.dll | shell32.dll) ;;
     *)
       echo "dist/bank.exe imports $dll: it must need only Windows's own DLLs" >&2
       exit 1

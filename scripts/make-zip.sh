@@ -2,7 +2,8 @@
 # Makes the Windows zip of a cross-built program: make-zip.sh STRIP BANK.exe VERSION OUT.
 # Writes OUT/bank-VERSION-windows-x86_64.zip with the stripped bank.exe, README.txt (from
 # packaging/windows/README.txt, the version put in) and LICENSES.txt (the program's own notice
-# and those of the libraries linked into bank.exe: libsodium and the MinGW-w64 runtime, from
+# and those of the libraries linked into bank.exe: libsodium, PostgreSQL's libpq, OpenSSL and the
+# MinGW-w64 runtime, from
 # Debian's copyright files of the same sources). Both texts are made as Notepad reads them
 # best: UTF-8 with a byte-order mark and CR LF line ends. The build's `windows_zip` target runs
 # it with the project's version; build-windows.sh builds that target.
@@ -33,7 +34,8 @@ trap 'rm -rf "$stage"' EXIT
 "$strip" -o "$stage/bank.exe" "$exe"
 sed "s/@VERSION@/$version/g" "$source_dir/packaging/windows/README.txt" | notepad_text \
   >"$stage/README.txt"
-notices=(/usr/share/doc/libsodium23/copyright /usr/share/doc/mingw-w64-x86-64-dev/copyright)
+notices=(/usr/share/doc/libsodium23/copyright /usr/share/doc/libpq5/copyright
+  /usr/share/doc/libssl3/copyright /usr/share/doc/mingw-w64-x86-64-dev/copyright)
 for f in "${notices[@]}"; do
   if [[ ! -r $f ]]; then
     echo "make-zip.sh: $f is missing: LICENSES.txt needs it" >&2
@@ -50,6 +52,16 @@ done
   echo "==============================="
   echo
   cat /usr/share/doc/libsodium23/copyright
+  echo
+  echo "PostgreSQL's client library (libpq), linked into bank.exe"
+  echo "=========================================================="
+  echo
+  cat /usr/share/doc/libpq5/copyright
+  echo
+  echo "OpenSSL, linked into bank.exe"
+  echo "============================="
+  echo
+  cat /usr/share/doc/libssl3/copyright
   echo
   echo "The MinGW-w64 runtime and its thread library (winpthreads), linked into bank.exe"
   echo "================================================================================"

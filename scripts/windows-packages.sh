@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # What the Windows cross-build needs from Debian: its packages, and the deb-src entries without
-# which `apt-get source libsodium` finds nothing. Sourced by scripts/setup-windows.sh, and by
+# which `apt-get source` finds none of the libraries' sources (libsodium, openssl,
+# postgresql-15). Sourced by scripts/setup-windows.sh, and by
 # scripts/setup.sh --windows (test.sh), which asks for them with everything else at once.
 
 # The MinGW-w64 compilers (the -posix ones, which have std::thread and std::mutex), Wine to run
-# the test executables, the autotools to build libsodium from Debian's source package, the
-# GoogleTest sources, tmux for the console test; zip and unzip (its test) for the zip, and
-# libsodium's copyright file for its LICENSES.txt.
+# the test executables, the autotools to build libsodium from Debian's source package, perl for
+# OpenSSL's and PostgreSQL's configure steps, the GoogleTest sources, tmux for the console test;
+# zip and unzip (its test) for the zip, and the copyright files of libsodium, libpq and OpenSSL
+# (whose sources are built into bank.exe) for its LICENSES.txt.
 bank_win_packages=(
   cmake ninja-build make
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
-  autoconf automake libtool dpkg-dev
+  autoconf automake libtool dpkg-dev perl
   googletest
   tmux
-  zip unzip libsodium23
+  zip unzip libsodium23 libpq5 libssl3
 )
 
 # True when `apt-get source libsodium` would find no source package. A quick look at the

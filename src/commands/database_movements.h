@@ -14,6 +14,8 @@
 
 namespace bank {
 
+// The movements' number and name are the database's UTF-8 (texts()): the report writers show them
+// in the console's bytes, and give them to a spreadsheet as they are.
 class database_movements : public movement_source {
  public:
   explicit database_movements(database_store& store) : store_(store) {}
@@ -34,10 +36,11 @@ class database_movements : public movement_source {
   database_failure failure_;
 };
 
-// The movement a journal row shows; its views point into the row.
+// The movement a journal row shows; its views point into the row, its texts as the database
+// keeps them.
 movement movement_of_row(const journal_row& row);
 
-// An account as the journal yields it at the end of a day.
+// An account as the journal yields it at the end of a day, its texts as the database keeps them.
 struct day_end_account {
   std::string number;
   std::string name;

@@ -1,22 +1,15 @@
 // The choice of the store, and the commands on a database.
 #include "commands/store_choice.h"
 
+#include <memory>
 #include <string_view>
 
 #include "commands/commands.h"
+#include "commands/database_commands.h"
 #include "console/output.h"
-#include "platform/charset.h"
-#ifdef BANK_HAS_DATABASE
-#include "commands/database_commands.h"
 #include "database/database_face.h"
-#endif
-
-#ifdef BANK_HAS_DATABASE
-#include <memory>
-
-#include "commands/database_commands.h"
 #include "database/database_store.h"
-#endif
+#include "platform/charset.h"
 
 namespace bank {
 
@@ -36,7 +29,6 @@ store_choice choose_store(int argc, const char* const* argv, const char* environ
 }
 
 int run_database_command(int argc, const char* const* argv, const std::string& conninfo) {
-#ifdef BANK_HAS_DATABASE
   // The store is opened once a command's arguments are found right, and only for the commands
   // that read it: init makes its tables.
   std::unique_ptr<database_store> db;
@@ -72,21 +64,11 @@ int run_database_command(int argc, const char* const* argv, const std::string& c
     return print_database_balances(*db, request, out, err);
   };
   return run_commands(argc, argv, on);
-#else
-  (void)argc;
-  (void)argv;
-  (void)conninfo;
-  output_stream err(2, terminal_uses_gbk());
-  err.text("本程序不支持数据库（--database、BANK_DATABASE），只能使用当前目录下的账户文件。\n");
-  err.flush();
-  return 2;
-#endif
 }
 
 std::unique_ptr<store> open_database_screens(const std::string& conninfo, disk* working_folder) {
   const bool gbk = terminal_uses_gbk();
   output_stream err(2, gbk);
-#ifdef BANK_HAS_DATABASE
   database_options options;
   options.pending_folder = working_folder;
   opened_database opened = database_store::open(conninfo, options);
@@ -99,13 +81,6 @@ std::unique_ptr<store> open_database_screens(const std::string& conninfo, disk* 
   // else the locale's.
   return std::make_unique<database_face>(
       std::move(opened.store), stored_text_is_gbk() ? console_charset::gbk : console_charset::utf8);
-#else
-  (void)conninfo;
-  (void)working_folder;
-  err.text("本程序不支持数据库（--database、BANK_DATABASE），只能使用当前目录下的账户文件。\n");
-  err.flush();
-  return nullptr;
-#endif
 }
 
 }  // namespace bank

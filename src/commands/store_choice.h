@@ -23,14 +23,13 @@ struct store_choice {
 store_choice choose_store(int argc, const char* const* argv, const char* environment);
 
 // The arguments after the choice (at least a command), on a database chosen: `init`, `import`,
-// `export` and the journal's commands read as on the folder; on a program built without the
-// database store, a line saying so. Gives the exit status.
+// `export` and the journal's commands read as on the folder. Gives the exit status.
 int run_database_command(int argc, const char* const* argv, const std::string& conninfo);
 
 // The store of the database `conninfo` names, for the screens, keeping in `working_folder` (when
 // given; it must outlive the store) the changes whose fates a run could not learn, so that the
 // next run settles them. Nothing when it cannot be opened: its line is then said on standard
-// error (a program built without the database store says it has none).
+// error.
 std::unique_ptr<store> open_database_screens(const std::string& conninfo, disk* working_folder);
 
 }  // namespace bank

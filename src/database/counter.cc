@@ -1,31 +1,29 @@
 // The counter's machine and user, and random change ids.
 #include "database/counter.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <random>
 
+#include "platform/identity.h"
+
 namespace bank {
+
+namespace {
+
+// "?" for a name the system does not give. Appended, never assigned from a literal: GCC 12 warns
+// wrongly of an overlap when an empty string is assigned a short one.
+std::string or_unknown(std::string name) {
+  if (name.empty()) name.push_back('?');
+  return name;
+}
+
+}  // namespace
 
 counter_identity this_counter() {
   counter_identity who;
-  std::array<char, 256> host{};
-  // A machine without a name is journaled as "?"; the name is copied whole, never assigned over
-  // (GCC 12 warns wrongly of an overlap when an empty string is assigned a short literal).
-  const bool named = ::gethostname(host.data(), host.size() - 1) == 0 && host[0] != '\0';
-  who.host = std::string(named ? host.data() : "?");
-  const uid_t uid = ::geteuid();
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  std::array<char, 4096> buffer{};
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-    who.user = found->pw_name;
-  } else {
-    who.user = std::to_string(uid);
-  }
+  who.host = or_unknown(machine_name());
+  who.user = or_unknown(user_name());
   return who;
 }
 

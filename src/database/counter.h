@@ -8,7 +8,7 @@ namespace bank {
 
 struct counter_identity {
   std::string host;  // the machine's name
-  std::string user;  // the login name of the user running the program (its number when none)
+  std::string user;  // the user running the program: its login name, its number, or "?"
 };
 
 // The identity of this process's counter.

@@ -48,9 +48,9 @@ bool write_unlocked(disk& folder, const std::vector<pending_change>& changes) {
 
 }  // namespace
 
+// The file is only ever replaced or removed whole, so a reader sees it before or after a
+// writer's change and needs no lock: a run with nothing pending leaves the folder as it found it.
 std::vector<pending_change> read_pending(disk& folder) {
-  lock_attempt held = folder.lock(kPendingLock, {});
-  if (!held.lock) return {};
   return read_unlocked(folder);
 }
 

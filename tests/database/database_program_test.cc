@@ -41,7 +41,7 @@ TEST(DatabaseProgram, AnUnreachableServerIsOneLineAndStatus2) {
 }
 
 // Without a command, the program runs its screens on the database chosen; the working folder
-// holds no account file, only the lock under which the changes whose fates were lost are kept.
+// is left as it was: no account file, and no pending list when no change's fate was lost.
 TEST(DatabaseProgram, WithoutACommandTheScreensRunOnTheDatabase) {
   ASSERT_TRUE(init_crypto());
   scratch_database db;
@@ -62,7 +62,7 @@ TEST(DatabaseProgram, WithoutACommandTheScreensRunOnTheDatabase) {
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("\t存款成功，你目前的账户余额为：110.00\n"), std::string::npos) << r.out;
   EXPECT_EQ(db.value("SELECT balance FROM bank_account WHERE number = '1001'"), "110000000");
-  EXPECT_EQ(box.entries(), std::vector<std::string>{kPendingLock});
+  EXPECT_EQ(box.entries(), std::vector<std::string>{});
 }
 
 // Told to end while a deposit waits for the server's answer: the line that its outcome is not

@@ -13,6 +13,7 @@
 #include "database/database_face.h"
 #include "database/database_store.h"
 #include "depositor_cases.h"
+#include "file_accounts.h"
 #include "own_server.h"
 #include "relay.h"
 #include "screen_runner.h"
@@ -23,55 +24,6 @@
 
 namespace bank::testing {
 namespace {
-
-// A record of an account file's text: its five tokens.
-struct file_record {
-  std::string number, name, idcard, pass;
-  money balance;
-};
-
-std::vector<file_record> records_of(const std::string& text) {
-  std::vector<file_record> records;
-  std::vector<std::string> tokens;
-  std::string token;
-  for (char c : text + "\n") {
-    if (c == ' ' || c == '\n') {
-      if (!token.empty()) tokens.push_back(token);
-      token.clear();
-    } else {
-      token += c;
-    }
-  }
-  for (std::size_t i = 0; i + 5 <= tokens.size(); i += 5) {
-    std::optional<money> balance = parse_money(tokens[i + 4]);
-    EXPECT_TRUE(balance) << tokens[i + 4];
-    records.push_back(
-        {tokens[i], tokens[i + 1], tokens[i + 2], tokens[i + 3], balance.value_or(money{})});
-  }
-  return records;
-}
-
-// Opens each record's account in the database, in file order, with the record's balance: an
-// opening takes at least 5 yuan, so a smaller balance is opened with 5 more and 5 taken out.
-void put_in(database_store& db, const std::vector<file_record>& records) {
-  const money five = money::yuan(5);
-  for (const file_record& r : records) {
-    const bool small = r.balance < five;
-    stored_account opened{r.number, r.name, r.idcard, "",
-                          small ? r.balance.plus(five).value() : r.balance};
-    database_commit made = db.commit_opening(opened, std::stof(r.pass));
-    ASSERT_TRUE(made.ok()) << r.number << ": " << made.failure.detail;
-    if (!small) continue;
-    database_commit taken = db.commit(made.after, {account_change::withdraw, five, 0, {}, {}});
-    ASSERT_TRUE(taken.ok()) << r.number << ": " << taken.failure.detail;
-  }
-}
-
-std::unique_ptr<database_store> open_store(const scratch_database& db) {
-  opened_database opened = database_store::open(db.conninfo());
-  EXPECT_TRUE(opened.store) << opened.failure.detail;
-  return std::move(opened.store);
-}
 
 std::vector<depositor_case> database_cases() {
   std::vector<depositor_case> cases = depositor_cases();
@@ -100,23 +52,15 @@ TEST_P(DepositorOnADatabase, ShowsTheFoldersScreensAndKeepsItsAccounts) {
 
   // The accounts afterwards are the file's: its records in order, each verifier opening with
   // the case's password (a clear password the file still holds opens its account's verifier).
-  database_accounts now = seed->load();
-  ASSERT_FALSE(now.failure.failed()) << now.failure.detail;
   const std::vector<file_record> expected =
       c.file_after ? records_of(*c.file_after) : std::vector<file_record>{};
-  ASSERT_EQ(now.accounts.size(), expected.size());
+  std::vector<float> opens;
   std::size_t sealed = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const stored_account& got = now.accounts[i];
-    EXPECT_EQ(got.number, expected[i].number);
-    EXPECT_EQ(got.name, expected[i].name);
-    EXPECT_EQ(got.idcard, expected[i].idcard);
-    EXPECT_EQ(got.balance, expected[i].balance) << got.number;
-    const float opens = expected[i].pass == kVerifierMark ? c.verifier_opens.at(sealed++)
-                                                          : std::stof(expected[i].pass);
-    EXPECT_TRUE(verifier_accepts(got.verifier, opens)) << got.number << " with " << opens;
+  for (const file_record& r : expected) {
+    opens.push_back(r.pass == kVerifierMark ? c.verifier_opens.at(sealed++) : std::stof(r.pass));
   }
   EXPECT_EQ(sealed, c.verifier_opens.size());
+  expect_accounts(*seed, expected, opens);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depositor, DepositorOnADatabase, ::testing::ValuesIn(database_cases()),

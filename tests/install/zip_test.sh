@@ -3,7 +3,8 @@
 # It holds exactly bank.exe (the same bytes as BANK.exe), README.txt and LICENSES.txt; its name
 # has the project's version; both texts are UTF-8 with a byte-order mark and CR LF line ends
 # (no bare LF, no bare CR), README.txt in Chinese and English with the version in its first
-# line, LICENSES.txt with libsodium's licence; bank.exe prints the version under Wine.
+# line, LICENSES.txt with libsodium's, libpq's and OpenSSL's licences; bank.exe prints the
+# version under Wine.
 set -euo pipefail
 
 zip=$1 exe=$2 source=$3
@@ -40,6 +41,9 @@ for words in 账户文件 account.txt 'What it is' 'Where the files live' 'How t
   [[ $readme == *"$words"* ]] || fail "README.txt does not say $words"
 done
 grep -q 'ISC' "$box/LICENSES.txt" || fail "LICENSES.txt lacks libsodium's licence"
+grep -q 'PostgreSQL Global Development Group' "$box/LICENSES.txt" ||
+  fail "LICENSES.txt lacks libpq's licence"
+grep -q 'Apache License 2.0' "$box/LICENSES.txt" || fail "LICENSES.txt lacks OpenSSL's licence"
 grep -q 'MIT licence' "$box/LICENSES.txt" && grep -q 'the bank authors' "$box/LICENSES.txt" ||
   fail "LICENSES.txt lacks the program's own licence"
 printed=$("$source/scripts/wine-run.sh" "$box/bank.exe" --version | tr -d '\r') ||

@@ -1,8 +1,9 @@
 // The choice of the store on the command line: --database CONNINFO or BANK_DATABASE, empty or
-// unset meaning the folder; and the Windows program, built without a database store, saying so
-// at once.
+// unset meaning the folder; a database chosen either way is the one the program then reaches,
+// the Windows program's as the native one's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,16 +37,19 @@ TEST(StoreChoice, TheOptionWithoutItsStringSaysWhatIsMissing) {
   EXPECT_EQ(lf_lines(r.err), "选项 --database 缺少连接串。\n" + help.out);
 }
 
-TEST(StoreChoice, TheWindowsProgramSaysAtOnceThatItHasNoDatabaseStore) {
-  if (!runs_windows_program()) {
-    GTEST_SKIP() << "the native program has a database store (tests/database)";
-  }
+// Chosen by the option or by the environment, for a command or for the screens, the database
+// is the one reached: a server that nobody listens for is its one line naming the host and the
+// database, and the status of a store that cannot be used, with nothing made in the folder.
+TEST(StoreChoice, EitherChoiceReachesTheDatabaseItNames) {
+  const std::string conninfo = "host=127.0.0.1 port=1 dbname=branch user=teller";
   sandbox box;
-  for (const run_result& r : {bank_with(box, {"--database", "host=localhost dbname=bank", "init"}),
-                              bank_with(box, {}, {"BANK_DATABASE=service=bank"})}) {
+  for (const run_result& r :
+       {bank_with(box, {"--database", conninfo, "init"}), bank_with(box, {"--database", conninfo}),
+        bank_with(box, {"statement", "1001"}, {"BANK_DATABASE=" + conninfo}),
+        bank_with(box, {}, {"BANK_DATABASE=" + conninfo})}) {
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(lf_lines(r.err),
-              "本程序不支持数据库（--database、BANK_DATABASE），只能使用当前目录下的账户文件。\n");
+    EXPECT_TRUE(lf_lines(r.err).starts_with("无法连接主机 127.0.0.1 上的数据库 branch：")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(box.entries().empty());
