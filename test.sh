@@ -25,6 +25,9 @@ cmake --build build-test
 # was made from (a sanitized build's memory is its sanitizer's).
 BANK_MEASURE_MEMORY=1 BANK_BINARY="$PWD/build/bank" \
   build-test/bank_program_tests --gtest_filter='Journals/Memory.*'
+# And of import and export, through ctest, which starts the database tests' server for them.
+(cd build-test && BANK_MEASURE_MEMORY=1 BANK_BINARY="$PWD/../build/bank" \
+  ctest --output-on-failure -R '^DatabaseMemory\.')
 if [[ ${BANK_SKIP_WINDOWS:-0} != 1 ]]; then
   # The zip checked, the unit tests cross-built and run under Wine, then the native driver
   # against bank.exe.

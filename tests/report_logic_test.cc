@@ -30,6 +30,7 @@ class listed_movements : public movement_source {
     }
     return true;
   }
+  text_origin texts() const override { return text_origin::folder; }
   int passes = 0;
 
  private:

@@ -40,11 +40,11 @@ class memory_store final : public store {
     }
     return std::nullopt;
   }
-  std::optional<logged_in> find_login(std::string_view number, float typed) const override {
+  login_lookup find_login(std::string_view number, float typed) const override {
     for (const held_account& a : kept) {
-      if (a.number == number && a.pass.matches(typed)) return logged_in{a, typed};
+      if (a.number == number && a.pass.matches(typed)) return {logged_in{a, typed}};
     }
-    return std::nullopt;
+    return {};
   }
   bool takes_text(std::string_view text) const override {
     return !text.empty() && text.size() <= 28;

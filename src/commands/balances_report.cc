@@ -19,7 +19,7 @@ money total_of(const std::vector<account_balance>& accounts, money start = money
 void write_balances(const holdings& held, std::string_view title, bool csv_rows,
                     output_stream& out) {
   if (csv_rows) {
-    csv_writer csv(out);
+    csv_writer csv(out, held.texts);
     csv.row({{"账号"}, {"户名"}, {"余额"}});
     for (const auto* list : {&held.accounts, &held.beyond}) {
       for (const account_balance& a : *list) {
@@ -29,7 +29,7 @@ void write_balances(const holdings& held, std::string_view title, bool csv_rows,
     }
     return;
   }
-  table_layout table({side::left, side::left, side::right}, out);
+  table_layout table({side::left, side::left, side::right}, out, held.texts);
   std::vector<std::string> numbers, names;
   for (const account_balance& a : held.accounts) {
     numbers.push_back(table.stored_shown(a.number));

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/text_origin.h"
 #include "text/money.h"
 
 namespace bank {
@@ -23,6 +24,7 @@ struct holdings {
   // Records the store keeps but the program does not load (past the 200th): the bank owes
   // them too, so they are counted on a line of their own, and listed in a spreadsheet's rows.
   std::vector<account_balance> beyond;
+  text_origin texts = text_origin::folder;  // what bytes the numbers and names are in
 };
 
 // `title` is the program's text of the first line; a spreadsheet's rows have none.

@@ -7,7 +7,8 @@
 
 namespace bank {
 
-csv_writer::csv_writer(output_stream& out) : out_(out), from_gbk_(stored_text_is_gbk()) {
+csv_writer::csv_writer(output_stream& out, text_origin texts)
+    : out_(out), from_gbk_(texts == text_origin::folder && stored_text_is_gbk()) {
   if (utf8_files_need_mark()) out_.raw("\xef\xbb\xbf");
 }
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "commands/database_commands.h"
+#include "commands/table.h"
 #include "console/output.h"
 #include "database/database_store.h"
 #include "text/money.h"
-#include "text/shown_text.h"
 
 namespace bank {
 namespace {
@@ -51,7 +51,7 @@ bool read_details(database_store& db, const std::vector<account_fault>& faults,
 
 void say_fault(const account_fault& f, const fault_details& details, output_stream& out) {
   out.text("账户 ");
-  out.raw(shown_safely(f.number, !out.gbk()));
+  out.raw(stored_shown(f.number, text_origin::utf8, out));
   switch (f.what) {
     case account_fault::unjournaled:
       out.text("：数据库中有此账户，交易日志中没有。\n");
@@ -89,7 +89,7 @@ bool say_chain_faults(database_store& db, output_stream& to, bool& failed) {
   }
   for (const chain_fault& f : found.faults) {
     to.text("交易日志第" + std::to_string(f.sequence) + "条记录（账户 ");
-    to.raw(shown_safely(f.number, !to.gbk()));
+    to.raw(stored_shown(f.number, text_origin::utf8, to));
     to.text(f.row_before_missing ? "）之前的记录已被删除或插入。\n" : "）已被改动。\n");
   }
   return !found.faults.empty();

@@ -2,7 +2,8 @@
 // written into the working folder as its three files, so that the folder's store takes over where
 // the database stood. The journal is the database's history in the folder's form: one change per
 // row, each stamped with the row's own time and naming the account file before and after it, so
-// that statements go on and `bank check` finds the journal and the file agreeing.
+// that statements go on and `bank check` finds the journal and the file agreeing. It is written as
+// the rows are read through the store's cursor, so that a history of any length is never held.
 //
 // Nothing is written over: a folder that holds any of the three files is refused, as is a
 // database whose accounts the folder cannot hold (more than its 200, or a text that is longer
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "commands/database_commands.h"
+#include "commands/table.h"
 #include "console/output.h"
 #include "database/database_store.h"
 #include "platform/charset.h"
@@ -23,6 +25,7 @@
 #include "store/file_names.h"
 #include "store/folder_lock.h"
 #include "store/journal_entry.h"
+#include "text/shown_text.h"
 
 namespace bank {
 namespace {
@@ -30,11 +33,15 @@ namespace {
 // A database's account in the folder's form, or nothing when a text has no place in a record.
 std::optional<account> folder_record(const stored_account& a, const std::string& charset) {
   account r;
+  // The number is a text like the others: the folder keeps it in its own bytes, as the import
+  // reads it back.
+  std::optional<std::string> number = converted_text(a.number, "UTF-8", charset);
   std::optional<std::string> name = converted_text(a.name, "UTF-8", charset);
   std::optional<std::string> idcard = converted_text(a.idcard, "UTF-8", charset);
   std::optional<password> pass = password::from_token(a.verifier);
-  if (!name || !idcard || !pass || !fits_text_field(*name) || !fits_text_field(*idcard) ||
-      !r.number.assign(a.number) || !r.name.assign(*name) || !r.idcard.assign(*idcard)) {
+  if (!number || !name || !idcard || !pass || !fits_text_field(*number) ||
+      !fits_text_field(*name) || !fits_text_field(*idcard) || !r.number.assign(*number) ||
+      !r.name.assign(*name) || !r.idcard.assign(*idcard)) {
     return std::nullopt;
   }
   r.pass = *pass;
@@ -57,71 +64,82 @@ std::string entry_time(std::int64_t at_micros) {
   return time_text(seconds + offset, offset);
 }
 
-// The folder's journal of the database's rows, ending with the table they leave; nothing, with
-// the account named in `why`, when a row's account has no place in a record.
-struct folder_history {
-  std::string journal;
-  account_table table;
-  std::string failed_number;
-  bool ok = true;
+// The folder's journal of the database's rows, made one row at a time, and the table they leave:
+// a journal of any length is written in pieces, never held whole.
+class folder_history {
+ public:
+  explicit folder_history(const std::string& charset)
+      : charset_(charset), before_(whole_text(table_).bytes) {}
+
+  // Appends the row's entry, and its line end, to `lines`; false, with the row's number in
+  // failed_number(), when its account has no place in a record. No row is taken after that.
+  bool add(const journal_row& row, std::string& lines);
+  const account_table& table() const { return table_; }
+  bool failed() const { return failed_; }
+  const std::string& failed_number() const { return failed_number_; }
+
+ private:
+  bool refuse(const journal_row& row) {
+    failed_ = true;
+    failed_number_ = row.state.number;
+    return false;
+  }
+
+  const std::string& charset_;
+  account_table table_;
+  std::string before_;  // the account file before the next row
+  digest chain_{};
+  std::int64_t sequence_ = 1;
+  bool failed_ = false;
+  std::string failed_number_;
 };
 
-folder_history history_of(const std::vector<journal_row>& rows, const std::string& charset) {
-  folder_history h;
-  digest chain{};
-  std::string before = whole_text(h.table).bytes;
-  std::int64_t sequence = 1;
-  for (const journal_row& row : rows) {
-    std::optional<account> record = folder_record(row.state, charset);
-    int position = position_of(h.table, row.state.number);
-    if (!record) {
-      h.ok = false;
-      h.failed_number = row.state.number;
-      return h;
-    }
-    entry_kind kind = row.kind;
-    if (kind == entry_kind::outside_change && (row.found_anew || position < 0)) {
-      kind = entry_kind::found;
-    }
-    const bool added = kind == entry_kind::opening || kind == entry_kind::found;
-    if (added != (position < 0) || (added && h.table.full())) {
-      h.ok = false;
-      h.failed_number = row.state.number;
-      return h;
-    }
-    if (added) position = h.table.size();
-    journal_entry e;
-    if (kind == entry_kind::closing) {
-      // The folder's closing names the record as it was, with the balance closed.
-      *record = h.table[position];
-      h.table.remove(position);
-    } else if (added) {
-      h.table.push_back(*record);
-    } else {
-      h.table[position] = *record;
-    }
-    const std::string after = whole_text(h.table).bytes;
-    const std::string time = entry_time(row.at_micros);
-    const std::string token = password_token(record->pass);
-    e.sequence = sequence++;
-    e.time = time;
-    e.kind = kind;
-    e.position = position;
-    e.number = record->number.view();
-    e.name = record->name.view();
-    e.idcard = record->idcard.view();
-    e.password = token;
-    e.amount = row.amount;
-    e.balance = record->balance;
-    e.found_file = file_digest(before);
-    e.written_file = file_digest(after);
-    h.journal += format_entry(e, chain);
-    h.journal += text_line_end();
-    chain = e.chain;
-    before = after;
+bool folder_history::add(const journal_row& row, std::string& lines) {
+  if (failed_) return false;
+  std::optional<account> record = folder_record(row.state, charset_);
+  if (!record) return refuse(row);
+  int position = position_of(table_, record->number.view());
+  entry_kind kind = row.kind;
+  if (kind == entry_kind::outside_change && (row.found_anew || position < 0)) {
+    kind = entry_kind::found;
   }
-  return h;
+  const bool added = kind == entry_kind::opening || kind == entry_kind::found;
+  if (added != (position < 0) || (added && table_.full())) return refuse(row);
+  if (added) position = table_.size();
+  journal_entry e;
+  if (kind == entry_kind::closing) {
+    // The folder's closing names the record as it was, with the balance closed.
+    *record = table_[position];
+    table_.remove(position);
+  } else if (added) {
+    table_.push_back(*record);
+  } else {
+    table_[position] = *record;
+  }
+  std::string after = whole_text(table_).bytes;
+  const std::string time = entry_time(row.at_micros);
+  const std::string token = password_token(record->pass);
+  e.sequence = sequence_++;
+  e.time = time;
+  e.kind = kind;
+  e.position = position;
+  e.number = record->number.view();
+  e.name = record->name.view();
+  e.idcard = record->idcard.view();
+  e.password = token;
+  e.amount = row.amount;
+  e.balance = record->balance;
+  e.found_file = file_digest(before_);
+  e.written_file = file_digest(after);
+  lines += format_entry(e, chain_);
+  lines += text_line_end();
+  chain_ = e.chain;
+  before_ = std::move(after);
+  return true;
 }
+
+// The journal's bytes are given to the file this many at a time.
+constexpr std::size_t kJournalPiece = 1 << 20;
 
 }  // namespace
 
@@ -149,9 +167,8 @@ int export_database(database_store& db, const std::string& charset, output_strea
     }
   }
   database_accounts listed = db.load();
-  database_journal journal = db.journal_of("");
   database_credential cred = db.load_credential();
-  for (const database_failure* why : {&listed.failure, &journal.failure, &cred.failure}) {
+  for (const database_failure* why : {&listed.failure, &cred.failure}) {
     if (why->what != database_failure::none) {
       say_database_failure(*why, err);
       return 2;
@@ -179,27 +196,48 @@ int export_database(database_store& db, const std::string& charset, output_strea
   for (const stored_account& a : listed.accounts) {
     if (!folder_record(a, charset)) {
       err.text("账户 ");
-      err.raw(a.number);
+      err.raw(stored_shown(a.number, text_origin::utf8, err));
       err.text(" 的户名或身份证号在字符集 ");
-      err.raw(charset);
+      err.raw(shown_safely(charset, !err.gbk()));
       err.text(" 中超过 19 个字节或无法表示，未导出。\n");
       return 1;
     }
   }
-  folder_history history = history_of(journal.rows, charset);
-  if (!history.ok) {
+  // The journal first, as every change of the folder writes it ahead of the file: the rows read
+  // through the store's cursor and written as they come, so that no length of history is held.
+  // A row the folder cannot take, or a reading that fails, fails the journal's replace, which
+  // leaves nothing of it.
+  folder_history history(charset);
+  database_failure unread;
+  auto journal_pieces = [&](const disk::piece_writer& put) {
+    std::string lines;
+    bool written = true;
+    const bool read = db.each_row(
+        {},
+        [&](const journal_row& row) {
+          if (!written || !history.add(row, lines)) return;
+          if (lines.size() >= kJournalPiece) {
+            written = put(lines);
+            lines.clear();
+          }
+        },
+        unread);
+    return read && written && !history.failed() && (lines.empty() || put(lines));
+  };
+  const temp_naming naming = naming_under(*locked.lock);
+  const io_status journal_written = files.replace_by_pieces(kJournalFile, naming, journal_pieces);
+  if (history.failed()) {
     err.text("交易日志中账户 ");
-    err.raw(history.failed_number);
+    err.raw(stored_shown(history.failed_number(), text_origin::utf8, err));
     err.text(" 的记录无法写成账户文件的形式，未导出。\n");
     return 1;
   }
-  const std::string bytes = whole_text(history.table).bytes;
-  const temp_naming naming = naming_under(*locked.lock);
-  // The journal first, as every change of the folder writes it ahead of the file; it has no size
-  // limit, and is written in one piece.
-  auto whole_journal = [&](const disk::piece_writer& put) { return put(history.journal); };
-  if (!files.replace_by_pieces(kJournalFile, naming, whole_journal).ok() ||
-      !files.replace(kAccountFile, bytes, naming).ok()) {
+  if (unread.failed()) {
+    say_database_failure(unread, err);
+    return 2;
+  }
+  const std::string bytes = whole_text(history.table()).bytes;
+  if (!journal_written.ok() || !files.replace(kAccountFile, bytes, naming).ok()) {
     files.remove(kJournalFile);
     err.text("账户文件或交易日志写入失败，未导出。\n");
     return 2;
@@ -210,7 +248,7 @@ int export_database(database_store& db, const std::string& charset, output_strea
     err.text("管理员文件写入失败；账户文件和交易日志已导出。\n");
     return 2;
   }
-  out.text("已把 " + std::to_string(history.table.size()) + " 个账户导出到当前目录。\n");
+  out.text("已把 " + std::to_string(history.table().size()) + " 个账户导出到当前目录。\n");
   return 0;
 }
 

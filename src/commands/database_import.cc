@@ -8,6 +8,9 @@
 // that cannot be read (the records after it may hold money), a journal that does not agree with
 // the file or is damaged, a text that has no form in UTF-8 or is too long for a database's
 // counters, a database that holds accounts or journal rows already.
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +34,7 @@
 #include "store/journal_file.h"
 #include "store/journal_moment.h"
 #include "store/retired_folder.h"
+#include "text/shown_text.h"
 
 namespace bank {
 namespace {
@@ -44,6 +48,13 @@ std::optional<std::string> database_text(std::string_view folder_bytes,
   std::optional<std::string> counted = converted_text(*utf8, "UTF-8", "GB18030");
   if (!counted || counted->size() > static_cast<std::size_t>(kTextMax)) return std::nullopt;
   return utf8;
+}
+
+// A number of the folder for a line of the program's (UTF-8, converted for the console as every
+// line is): from `charset` where it has a form there, each byte that begins no character and each
+// control shown as the screens show them.
+std::string number_in_line(const std::string& folder_bytes, const std::string& charset) {
+  return shown_safely(converted_text(folder_bytes, charset, "UTF-8").value_or(folder_bytes), true);
 }
 
 // An account of the folder (its texts and its password's token) as the database keeps it.
@@ -94,19 +105,40 @@ bool same_records(const account_table& a, const account_table& b) {
 // What stopped the history: a line naming it, or nothing.
 using refusal = std::optional<std::string>;
 
-// The rows of the journal's changes that stand, oldest first, each account's state followed
-// through its entries (a deposit's line holds only the balance); `known` ends with each open
-// account's last state.
-refusal history_rows(journal_moment& moment, const std::string& charset,
-                     std::vector<imported_row>& rows,
-                     std::map<std::string, folder_account>& known) {
-  // Which changes stand (none that a void undid or that never reached the file), and when.
-  std::map<std::int64_t, std::optional<long long>> standing;
+// A change that stands (none that a void undid or that never reached the file), and when: its
+// time in seconds since 1970, UTC, or kNoTime for one the journal holds in no known form. Sixteen
+// bytes a change, for a journal of any length.
+struct standing_change {
+  std::int64_t sequence;
+  long long utc;
+};
+constexpr long long kNoTime = std::numeric_limits<long long>::min();
+
+// Each row as it is made, oldest first; false stops the history.
+using row_sink = std::function<bool(const imported_row&)>;
+
+// How the history ended: read to its end; refused, with the line naming why; or stopped by the
+// sink.
+struct history_end {
+  refusal stop;
+  bool stopped = false;
+};
+
+// The rows of the journal's changes that stand, oldest first, given to `sink` one at a time,
+// each account's state followed through its entries (a deposit's line holds only the balance);
+// `known` ends with each open account's last state.
+history_end history_rows(journal_moment& moment, const std::string& charset, const row_sink& sink,
+                         std::map<std::string, folder_account>& known) {
+  std::vector<standing_change> standing;
   journal_movements movements(moment);
   const bool read = movements.each({}, [&](const movement& m) {
-    standing[m.sequence] = m.stamped ? std::optional<long long>(m.time.utc) : std::nullopt;
+    standing.push_back({m.sequence, m.stamped ? m.time.utc : kNoTime});
   });
-  if (!read) return "交易日志无法读取，未导入。";
+  if (!read) return {"交易日志无法读取，未导入。"};
+  // In the order of their sequence numbers, as the journal holds them.
+  std::sort(
+      standing.begin(), standing.end(),
+      [](const standing_change& a, const standing_change& b) { return a.sequence < b.sequence; });
   journal_lines lines(*moment.files, *moment.journal.f, moment.complete,
                       held_line_for(static_cast<long long>(moment.account.bytes.size())));
   while (std::optional<std::string_view> line = lines.next()) {
@@ -118,12 +150,14 @@ refusal history_rows(journal_moment& moment, const std::string& charset,
       if (was != known.end()) was->second.verifier = e->password;
       continue;
     }
-    auto stands = standing.find(e->sequence);
-    if (stands == standing.end()) continue;
+    auto stands = std::lower_bound(
+        standing.begin(), standing.end(), e->sequence,
+        [](const standing_change& c, std::int64_t sequence) { return c.sequence < sequence; });
+    if (stands == standing.end() || stands->sequence != e->sequence) continue;
     folder_account state =
         was != known.end() ? was->second : folder_account{number, {}, {}, {}, {}};
     imported_row row;
-    row.at_utc = stands->second;
+    if (stands->utc != kNoTime) row.at_utc = stands->utc;
     row.amount = e->amount;
     state.balance = e->balance;
     switch (e->kind) {
@@ -171,19 +205,19 @@ refusal history_rows(journal_moment& moment, const std::string& charset,
     }
     std::optional<stored_account> in = in_database(state, charset);
     if (!in) {
-      return "交易日志中账户 " + number + " 的记录无法写入数据库（文本无法转换或过长），未导入。";
+      return {"交易日志中账户 " + number_in_line(number, charset) +
+              " 的记录无法写入数据库（文本无法转换或过长），未导入。"};
     }
     row.state = *in;
-    const bool closed = row.kind == "close";
-    rows.push_back(std::move(row));
-    if (closed) {
+    if (!sink(row)) return {std::nullopt, true};
+    if (row.kind == "close") {
       known.erase(number);
     } else {
       known[number] = state;
     }
   }
-  if (lines.failed()) return "交易日志无法读取，未导入。";
-  return std::nullopt;
+  if (lines.failed()) return {"交易日志无法读取，未导入。"};
+  return {};
 }
 
 }  // namespace
@@ -244,9 +278,9 @@ int import_folder(const std::string& conninfo_text, const std::string& charset, 
     return refuse("管理员文件 admin.txt 无法使用（无法读取，或其他用户可以改写），未导入。");
   }
 
-  // The journal, when there is one: it must agree with the file, as `bank check` would find.
-  import_batch batch;
-  batch.counter = this_counter();
+  // The journal, when there is one: it must agree with the file, as `bank check` would find. Its
+  // rows are made twice: once here, to find every refusal before the database is touched, and
+  // once in the transaction, each sent as it is made, so that no length of history is held.
   std::map<std::string, folder_account> known;
   if (moment.journal.f) {
     account_table file;
@@ -256,19 +290,24 @@ int import_folder(const std::string& conninfo_text, const std::string& charset, 
     if (a.faulty || a.clear_password_line != 0 || !same_records(a.replay.table(), file)) {
       return refuse("交易日志与账户文件不一致或已损坏（bank check 可查看），未导入。");
     }
-    if (refusal stop = history_rows(moment, charset, batch.rows, known)) return refuse(*stop);
+    const history_end looked = history_rows(
+        moment, charset, [](const imported_row&) { return true; }, known);
+    if (looked.stop) return refuse(*looked.stop);
   } else if (!moment.journal.status.not_there()) {
     err.text("交易日志无法读取，未导入。\n");
     return 2;
   }
 
   // Each account as the file holds it; one the journal does not follow to that state (a record
-  // past the 200th, a password sealed here, a folder without a journal) gets a row that says so.
+  // past the 200th, a password sealed here, a folder without a journal) gets a row that says so,
+  // after the history's.
+  std::vector<imported_row> changed_rows;
+  std::vector<stored_account> accounts;
   for (const folder_account& r : records) {
     std::optional<stored_account> in = in_database(r, charset);
     if (!in) {
-      return refuse("账户 " + r.number + " 的户名或身份证号无法按字符集 " + charset +
-                    " 转换，或超过 19 个字节，未导入。");
+      return refuse("账户 " + number_in_line(r.number, charset) + " 的户名或身份证号无法按字符集 " +
+                    shown_safely(charset, true) + " 转换，或超过 19 个字节，未导入。");
     }
     auto was = known.find(r.number);
     const bool followed = was != known.end() && was->second.name == r.name &&
@@ -280,16 +319,34 @@ int import_folder(const std::string& conninfo_text, const std::string& charset, 
       row.state = *in;
       money before = was != known.end() ? was->second.balance : money{};
       row.amount = money::from_micros(r.balance.micros() - before.micros());
-      batch.rows.push_back(std::move(row));
+      changed_rows.push_back(std::move(row));
     }
-    batch.accounts.push_back(*in);
+    accounts.push_back(*in);
   }
-  if (cred.state == credential::present) batch.admin_verifier = cred.verifier;
+  std::optional<std::string> admin_verifier;
+  if (cred.state == credential::present) admin_verifier = cred.verifier;
 
-  import_result made = import_into(db, batch);
+  import_transaction into(db, this_counter());
+  import_result made = into.begin();
   if (made.what == import_result::not_empty) {
     return refuse("数据库中已有 " + std::to_string(made.accounts) + " 个账户和 " +
                   std::to_string(made.rows) + " 条交易记录，未导入：只能导入空的数据库。");
+  }
+  if (made.what == import_result::done) {
+    // A row the database fails stops the rows; finish() then says why, and nothing is kept.
+    bool sending = true;
+    if (moment.journal.f) {
+      std::map<std::string, folder_account> again;
+      const history_end put = history_rows(
+          moment, charset, [&](const imported_row& row) { return into.add(row); }, again);
+      // The folder is held under its lock: what the first reading found, the second finds.
+      if (put.stop) return refuse(*put.stop);
+      sending = !put.stopped;
+    }
+    for (const imported_row& row : changed_rows) {
+      if (sending) sending = into.add(row);
+    }
+    made = into.finish(accounts, admin_verifier);
   }
   if (made.what != import_result::done) {
     say_database_failure(made.failure, err);

@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "commands/signed_amounts.h"
-#include "platform/charset.h"
 
 namespace bank {
 namespace {
@@ -21,10 +20,6 @@ stamped_time time_of(const journal_row& row) {
 constexpr std::int64_t kSecondsPerDay = 86'400;
 
 }  // namespace
-
-console_charset stored_charset() {
-  return stored_text_is_gbk() ? console_charset::gbk : console_charset::utf8;
-}
 
 movement movement_of_row(const journal_row& row) {
   movement m;
@@ -88,16 +83,7 @@ bool database_movements::each(const movement_filter& filter,
   failure_ = {};
   return store_.each_row(
       {filter.number, filter.from_sequence, filter.to_sequence, from_micros_, to_micros_},
-      [&](const journal_row& row) {
-        movement m = movement_of_row(row);
-        if (stored_ == console_charset::utf8) return take(m);
-        const std::string number = console_text(m.number, stored_);
-        const std::string name = console_text(m.name, stored_);
-        m.number = number;
-        m.name = name;
-        take(m);
-      },
-      failure_);
+      [&](const journal_row& row) { take(movement_of_row(row)); }, failure_);
 }
 
 bool accounts_at_day_end(database_store& store, day_number day, local_zone& zone,
@@ -123,12 +109,8 @@ bool accounts_at_day_end(database_store& store, day_number day, local_zone& zone
       },
       why);
   if (!read) return false;
-  const console_charset stored = stored_charset();
   for (day_end_account& a : met) {
-    if (a.closed) continue;
-    a.number = console_text(a.number, stored);
-    a.name = console_text(a.name, stored);
-    accounts.push_back(std::move(a));
+    if (!a.closed) accounts.push_back(std::move(a));
   }
   std::sort(accounts.begin(), accounts.end(),
             [](const day_end_account& a, const day_end_account& b) { return a.opened < b.opened; });

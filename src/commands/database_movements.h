@@ -10,18 +10,12 @@
 
 #include "commands/local_days.h"
 #include "commands/movement.h"
-#include "database/database_face.h"
 #include "database/database_store.h"
 
 namespace bank {
 
-// The character set in which the program keeps the texts it is given, which the folder's report
-// writers take stored texts in: GBK at a Windows console or under a GBK locale, else UTF-8. The
-// database's texts (UTF-8) are converted to it before a report sees them, as the screens' face
-// converts them.
-console_charset stored_charset();
-
-// The movements' number and name are in stored_charset().
+// The movements' number and name are the database's UTF-8 (texts()): the report writers show them
+// in the console's bytes, and give them to a spreadsheet as they are.
 class database_movements : public movement_source {
  public:
   explicit database_movements(database_store& store) : store_(store) {}
@@ -30,6 +24,8 @@ class database_movements : public movement_source {
   database_movements(database_store& store, day_number day);
   bool each(const movement_filter& filter,
             const std::function<void(const movement&)>& take) override;
+  // The database keeps its texts in UTF-8, whatever the console of the counter that typed them.
+  text_origin texts() const override { return text_origin::utf8; }
   // Why the last pass could not be read, when it could not.
   const database_failure& failure() const { return failure_; }
 
@@ -38,14 +34,13 @@ class database_movements : public movement_source {
   std::int64_t from_micros_ = 0;
   std::int64_t to_micros_ = 0;
   database_failure failure_;
-  console_charset stored_ = stored_charset();
 };
 
 // The movement a journal row shows; its views point into the row, its texts as the database
 // keeps them.
 movement movement_of_row(const journal_row& row);
 
-// An account as the journal yields it at the end of a day, its texts in stored_charset().
+// An account as the journal yields it at the end of a day, its texts as the database keeps them.
 struct day_end_account {
   std::string number;
   std::string name;

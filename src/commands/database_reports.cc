@@ -12,6 +12,7 @@
 #include "commands/signed_amounts.h"
 #include "commands/statement_report.h"
 #include "console/output.h"
+#include "database/database_face.h"
 #include "database/database_store.h"
 #include "text/shown_text.h"
 
@@ -61,10 +62,21 @@ void write_fates(const database_settled& settled, local_zone& zone, output_strea
   }
 }
 
+// The charset the output's console stores what is typed in: GBK where the program's texts are
+// written in GBK, or shown by a console window (code page 936).
+console_charset console_of(const output_stream& out) {
+  return out.gbk() || out.decodes_stored() ? console_charset::gbk : console_charset::utf8;
+}
+
 }  // namespace
 
-int print_database_statement(database_store& db, const report_request& request, output_stream& out,
+int print_database_statement(database_store& db, const report_request& typed, output_stream& out,
                              output_stream& err) {
+  // The number was typed in the console's bytes; the database keeps its numbers in UTF-8, and the
+  // statement's lines show the number it holds, as they show its holder.
+  const std::string number = database_text(typed.number, console_of(out));
+  report_request request = typed;
+  request.number = number;
   database_movements source(db);
   local_zone zone;
   const report_status status = write_statement(source, request, zone, out);
@@ -76,7 +88,7 @@ int print_database_statement(database_store& db, const report_request& request, 
   output_stream& to = request.csv ? err : out;
   if (status == report_status::unknown_account) {
     to.text("账户 ");
-    to.raw(shown_safely(request.number, !to.gbk()));
+    to.raw(shown_safely(typed.number, !to.gbk()));
     to.text(" 没有交易记录。\n");
   }
   database_settled settled = db.settled_of(request.number);
@@ -116,6 +128,7 @@ int print_database_balances(database_store& db, const report_request& request, o
       say_database_failure(why, err);
       return 2;
     }
+    held.texts = text_origin::utf8;
     for (const day_end_account& a : accounts)
       held.accounts.push_back({a.number, a.name, a.balance});
     write_balances(held, date_text(*request.days.to) + " 日终的余额", request.csv, out);
@@ -126,12 +139,7 @@ int print_database_balances(database_store& db, const report_request& request, o
     say_database_failure(now.failure, err);
     return 2;
   }
-  // The rows hold views: the texts are converted in place first.
-  const console_charset stored = stored_charset();
-  for (stored_account& a : now.accounts) {
-    a.number = console_text(a.number, stored);
-    a.name = console_text(a.name, stored);
-  }
+  held.texts = text_origin::utf8;
   for (const stored_account& a : now.accounts) {
     held.accounts.push_back({a.number, a.name, a.balance});
   }

@@ -138,9 +138,9 @@ report_status write_day(movement_source& source, const report_request& request, 
   // The day's accounts' numbers and names as the output shows them, each made once.
   const bool csv_rows = request.csv;
   std::optional<csv_writer> csv;
-  if (csv_rows) csv.emplace(out);
+  if (csv_rows) csv.emplace(out, source.texts());
   table_layout table({side::left, side::left, side::left, side::left, side::right, side::right},
-                     out);
+                     out, source.texts());
   table.widen({{"时间"}, {"账号"}, {"户名"}, {"类型"}, {"金额"}, {"余额"}});
   table.widen_column(0, {widest.time()});
   for (const std::string& kind : widest.kinds()) table.widen_column(3, {kind});

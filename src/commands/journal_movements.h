@@ -25,6 +25,7 @@ class journal_movements : public movement_source {
       : moment_(moment), verify_(verify) {}
   bool each(const movement_filter& filter,
             const std::function<void(const movement&)>& take) override;
+  text_origin texts() const override { return text_origin::folder; }
   // The first line (from 1) of the last verifying pass that is no entry, but for a torn line
   // that the entry after it closed off; 0 when none.
   long long first_damaged() const { return first_damaged_; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/text_origin.h"
 #include "store/movement_kind.h"
 #include "text/money.h"
 #include "text/times.h"
@@ -60,6 +61,8 @@ class movement_source {
   // False when the store could not be read to its end.
   virtual bool each(const movement_filter& filter,
                     const std::function<void(const movement&)>& take) = 0;
+  // What bytes the movements' numbers and names are in: the store's, whatever the console.
+  virtual text_origin texts() const = 0;
 };
 
 }  // namespace bank

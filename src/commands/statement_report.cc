@@ -47,7 +47,8 @@ report_status write_statement(movement_source& source, const report_request& req
 
   measured found;
   widest_cells widest;
-  table_layout table({side::right, side::left, side::left, side::right, side::right}, out);
+  table_layout table({side::right, side::left, side::left, side::right, side::right}, out,
+                     source.texts());
   table.widen({{"序号"}, {"时间"}, {"类型"}, {"金额"}, {"余额"}});
   const bool read = source.each(all, [&](const movement& m) {
     found.held = true;
@@ -74,7 +75,7 @@ report_status write_statement(movement_source& source, const report_request& req
   if (!found.held) return report_status::unknown_account;
 
   if (request.csv) {
-    csv_writer csv(out);
+    csv_writer csv(out, source.texts());
     csv.row({{"账号"}, {"户名"}, {"序号"}, {"时间"}, {"类型"}, {"金额"}, {"余额"}});
     const std::string number = csv.stored_text(request.number);
     const std::string name = csv.stored_text(found.name);

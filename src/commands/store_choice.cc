@@ -6,7 +6,6 @@
 
 #include "commands/commands.h"
 #include "commands/database_commands.h"
-#include "commands/database_movements.h"
 #include "console/output.h"
 #include "database/database_face.h"
 #include "database/database_store.h"
@@ -80,7 +79,8 @@ std::unique_ptr<store> open_database_screens(const std::string& conninfo, disk* 
   }
   // The console's bytes are the ones the screens store: code page 936 at a Windows console,
   // else the locale's.
-  return std::make_unique<database_face>(std::move(opened.store), stored_charset());
+  return std::make_unique<database_face>(
+      std::move(opened.store), stored_text_is_gbk() ? console_charset::gbk : console_charset::utf8);
 }
 
 }  // namespace bank

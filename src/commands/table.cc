@@ -4,14 +4,35 @@
 #include <algorithm>
 
 #include "console/output.h"
+#include "platform/charset.h"
 #include "text/columns.h"
 #include "text/shown_text.h"
 
 namespace bank {
 
-table_layout::table_layout(std::initializer_list<side> sides, const output_stream& out)
+namespace {
+
+// A stored text shown on an output of these traits.
+std::string shown_on(std::string_view bytes, text_origin from, bool gbk, bool decodes_stored) {
+  if (from == text_origin::utf8 && (gbk || decodes_stored)) {
+    // Made safe as the UTF-8 it is, then given the console's bytes: nothing the conversion adds
+    // is a control, and a character GBK lacks becomes "?".
+    return to_gbk(shown_safely(bytes, true));
+  }
+  return decodes_stored ? controls_shown(bytes) : shown_safely(bytes, !gbk);
+}
+
+}  // namespace
+
+std::string stored_shown(std::string_view bytes, text_origin from, const output_stream& out) {
+  return shown_on(bytes, from, out.gbk(), out.decodes_stored());
+}
+
+table_layout::table_layout(std::initializer_list<side> sides, const output_stream& out,
+                           text_origin texts)
     : sides_(sides),
       widths_(sides.size(), 0),
+      texts_(texts),
       // A console window shows stored bytes as code page 936, one column a byte as GBK.
       stored_in_gbk_(out.gbk() || out.decodes_stored()),
       decodes_stored_(out.decodes_stored()),
@@ -19,7 +40,7 @@ table_layout::table_layout(std::initializer_list<side> sides, const output_strea
       plain_(!out.gbk() && !out.decodes_stored()) {}
 
 std::string table_layout::stored_shown(std::string_view bytes) const {
-  return decodes_stored_ ? controls_shown(bytes) : shown_safely(bytes, utf8_);
+  return shown_on(bytes, texts_, !utf8_, decodes_stored_);
 }
 
 std::size_t table_layout::columns_of(const cell& c) const {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/text_origin.h"
+
 namespace bank {
 
 class output_stream;
@@ -26,13 +28,20 @@ struct cell {
 
 enum class side { left, right };
 
+// A stored text of that origin as `out` shows it: its control bytes in caret notation; where the
+// output is bytes, every byte that begins no character of its origin's character set as "?";
+// and a UTF-8 text at a GBK output (or a console window, which shows code page 936) in GBK,
+// each character GBK lacks as "?", as the screens show a database's texts.
+std::string stored_shown(std::string_view bytes, text_origin from, const output_stream& out);
+
 class table_layout {
  public:
-  // One side per column; the stored texts are shown as `out` shows them.
-  table_layout(std::initializer_list<side> sides, const output_stream& out);
+  // One side per column; the stored texts, of origin `texts`, are shown as `out` shows them.
+  table_layout(std::initializer_list<side> sides, const output_stream& out,
+               text_origin texts = text_origin::folder);
 
-  // A stored text as `out` shows it: its control bytes in caret notation, and where the output
-  // is bytes, every byte that begins no character of its character set as "?".
+  // A stored text of the table's origin as `out` shows it (bank::stored_shown), in the bytes its
+  // cells then hold.
   std::string stored_shown(std::string_view bytes) const;
 
   // Widens the columns to the row's cells.
@@ -48,6 +57,7 @@ class table_layout {
   std::size_t spanned(std::size_t first, std::size_t span) const;
   std::vector<side> sides_;
   std::vector<std::size_t> widths_;
+  text_origin texts_;
   bool stored_in_gbk_;  // stored texts take a column per byte
   bool decodes_stored_;
   bool utf8_;

@@ -95,11 +95,12 @@ std::optional<held_account> database_face::account_numbered(std::string_view num
   return std::nullopt;
 }
 
-std::optional<logged_in> database_face::find_login(std::string_view number, float typed) const {
+login_lookup database_face::find_login(std::string_view number, float typed) const {
   // Found afresh, so that an account another counter opened since the last load logs in too.
   database_login got = db_->login(database_text(number, console_), typed);
-  if (!got.account) return std::nullopt;
-  return logged_in{held_of(*got.account), typed};
+  if (got.failure.failed()) return {std::nullopt, true};
+  if (!got.account) return {};
+  return {logged_in{held_of(*got.account), typed}};
 }
 
 bool database_face::takes_text(std::string_view text) const {

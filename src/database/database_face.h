@@ -43,7 +43,8 @@ class database_face final : public store {
 
   std::vector<held_account> listing() const override { return accounts_; }
   std::optional<held_account> account_numbered(std::string_view number) const override;
-  std::optional<logged_in> find_login(std::string_view number, float typed) const override;
+  // Looked up on the server afresh; unreadable when the server could not be asked.
+  login_lookup find_login(std::string_view number, float typed) const override;
   // 1 to 19 bytes in GB18030 once converted, no whitespace or zero byte, and every character
   // one the console's charset has (a byte that begins none would be kept as "?").
   bool takes_text(std::string_view text) const override;

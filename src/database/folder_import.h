@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/connection.h"
@@ -26,13 +27,6 @@ struct imported_row {
   std::optional<long long> at_utc;
 };
 
-struct import_batch {
-  std::vector<imported_row> rows;        // oldest first
-  std::vector<stored_account> accounts;  // in the listing's order; each has a row above
-  std::optional<std::string> admin_verifier;
-  counter_identity counter;  // who made the rows: the counter that imports
-};
-
 struct import_result {
   enum kind {
     done,
@@ -45,7 +39,41 @@ struct import_result {
   std::string host, database;
 };
 
-// Puts the batch into the database of `db`, whose tables must be of this program's version.
-import_result import_into(connection& db, const import_batch& batch);
+// The import's one transaction on `db`, whose tables must be of this program's version: begun
+// by locking the tables against every counter and finding them empty, then given the history's
+// rows one at a time, oldest first, so that no length of history is held, then the accounts and
+// the credential, and committed by finish(). Whatever fails rolls all of it back, and so does the
+// object's end before a commit: the database has all of it or none.
+class import_transaction {
+ public:
+  import_transaction(connection& db, counter_identity counter)
+      : db_(db), counter_(std::move(counter)) {}
+  ~import_transaction();
+  import_transaction(const import_transaction&) = delete;
+  import_transaction& operator=(const import_transaction&) = delete;
+
+  // done once begun; not_empty (with what the database holds) or failed, with nothing written.
+  import_result begin();
+  // Adds one row, to be chained to its number's row before; false when the database failed it
+  // (then finish() says so, and everything is rolled back). Rows are sent a batch at a time.
+  bool add(const imported_row& row);
+  // The rows into the journal, the accounts, in the listing's order (each has a row above), the
+  // administrator's verifier when there is one, and the commit.
+  import_result finish(const std::vector<stored_account>& accounts,
+                       const std::optional<std::string>& admin_verifier);
+
+ private:
+  void fail(const PGresult* r);
+  // Sends the rows added since the last batch; false when the database failed them.
+  bool stage_waiting();
+
+  connection& db_;
+  counter_identity counter_;
+  bool open_ = false;
+  long long rows_ = 0;                 // rows sent
+  std::vector<imported_row> waiting_;  // rows added and not yet sent
+  import_result failed_;               // what failed, when something did
+  bool has_failed_ = false;
+};
 
 }  // namespace bank

@@ -12,14 +12,19 @@ namespace {
 constexpr std::string_view kWrongLogin = "\t输入错误";
 
 // The login's record in the file read afresh, silently: the prompt may have waited while another
-// window changed the password or the balance. A file that cannot be read then holds no account.
+// window changed the password or the balance. A file that cannot be read then holds no account;
+// a store that could not be asked at all (a server gone) says so with the load's line.
 std::optional<logged_in> find_in_file_now(console& io, store& accounts) {
   std::optional<typed_login> typed = read_login(io);
   if (!typed) return std::nullopt;
   accounts.load();
-  std::optional<logged_in> found = accounts.find_login(typed->number, typed->pass);
-  if (!found) io.line(kWrongLogin);
-  return found;
+  login_lookup looked = accounts.find_login(typed->number, typed->pass);
+  if (looked.unreadable) {
+    io.line(kAccountsUnread);
+    return std::nullopt;
+  }
+  if (!looked.found) io.line(kWrongLogin);
+  return looked.found;
 }
 
 }  // namespace

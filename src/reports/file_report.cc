@@ -5,16 +5,17 @@
 
 namespace bank {
 
-void load_and_report(console& io, store& accounts) {
+bool load_and_report(console& io, store& accounts) {
   load_result loaded = accounts.load();
   if (!loaded.status.ok()) {
-    io.line("文件打开失败");
-    return;
+    io.line(kAccountsUnread);
+    return false;
   }
   if (loaded.malformed_record > 0) {
     io.line("账户文件第" + std::to_string(loaded.malformed_record) +
             "条记录格式有误，其后的记录未读入。");
   }
+  return true;
 }
 
 void report_save_failure(console& io, const io_status& status) {

@@ -14,10 +14,13 @@ namespace bank {
 // account file.
 inline constexpr std::string_view kNotSaved = "\t账户文件保存失败，本次操作未生效。";
 
+// The line of accounts that could not be read: the file not opened, the server not answering.
+inline constexpr std::string_view kAccountsUnread = "文件打开失败";
+
 // Loads the account file into the store's accounts and writes what the reader must know:
-// "文件打开失败" when it could not be opened (the accounts are then none), a line naming a
-// malformed record.
-void load_and_report(console& io, store& accounts);
+// kAccountsUnread when it could not be opened (the accounts are then none), a line naming a
+// malformed record. False when it could not be opened.
+bool load_and_report(console& io, store& accounts);
 
 // The line of a file that could not be rewritten: "文件打开失败。" or "文件写入失败。".
 void report_save_failure(console& io, const io_status& status);

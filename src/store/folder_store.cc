@@ -192,8 +192,8 @@ std::optional<held_account> folder_store::account_numbered(std::string_view numb
   return held_of(known_.table[*position]);
 }
 
-std::optional<logged_in> folder_store::find_login(std::string_view number, float typed) const {
-  return bank::find_login(known_.table, number, typed);
+login_lookup folder_store::find_login(std::string_view number, float typed) const {
+  return {bank::find_login(known_.table, number, typed)};
 }
 
 bool folder_store::takes_text(std::string_view text) const {

@@ -45,7 +45,9 @@ class folder_store final : public store {
   // The face's look-ups, in accounts().
   std::vector<held_account> listing() const override;
   std::optional<held_account> account_numbered(std::string_view number) const override;
-  std::optional<logged_in> find_login(std::string_view number, float typed) const override;
+  // Never unreadable: the table the last load gave is looked in, and a load that failed gave none
+  // (its line said so).
+  login_lookup find_login(std::string_view number, float typed) const override;
   // A text field's rule: 1 to 19 bytes, no whitespace or zero byte.
   bool takes_text(std::string_view text) const override;
   // By the census of the file: opened for appending (made when missing), fewer records than a

@@ -4,6 +4,7 @@
 // again, and the balance. And the account a login matched.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "store/password.h"
@@ -24,6 +25,14 @@ struct held_account {
 struct logged_in {
   held_account record;
   float typed;
+};
+
+// A login looked up: the account it matched, or none. `unreadable` when the store could not be
+// read to look (a server gone since the load): nothing is then known of what was typed, and the
+// screens say the store could not be read, never that the number or password is wrong.
+struct login_lookup {
+  std::optional<logged_in> found;
+  bool unreadable = false;
 };
 
 }  // namespace bank

@@ -43,8 +43,9 @@ class store {
   // The first account of that number, byte for byte.
   virtual std::optional<held_account> account_numbered(std::string_view number) const = 0;
   // The first account of that number whose password matches `typed`. A number that no account
-  // holds costs one verifier test too, so that the time tells nothing.
-  virtual std::optional<logged_in> find_login(std::string_view number, float typed) const = 0;
+  // holds costs one verifier test too, so that the time tells nothing. A store that looks afresh
+  // says when it could not be read.
+  virtual login_lookup find_login(std::string_view number, float typed) const = 0;
 
   // True when a holder's field (number, name, ID-card number) can keep `text` as typed.
   virtual bool takes_text(std::string_view text) const = 0;

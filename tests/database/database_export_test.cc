@@ -92,6 +92,32 @@ TEST_F(DatabaseExport, TextsAreWrittenInTheFoldersCharacterSet) {
   EXPECT_NE(file->find("1001 \xd5\xc5\xc8\xfd 110101"), std::string::npos) << *file;
 }
 
+// A number is a text like a name: in the folder's character set too, in the file and in the
+// journal alike, so that the folder's check agrees and the import reads the same account back.
+TEST_F(DatabaseExport, ANumberIsWrittenInTheFoldersCharacterSetToo) {
+  open("甲1", 200, "张三");
+  change("甲1", "deposit", 1'000'000);
+  ASSERT_EQ(bank({"export", "--charset", "GBK"}).status, 0);
+  const std::optional<std::string> file = box_.read_file("account.txt");
+  ASSERT_TRUE(file);
+  EXPECT_NE(file->find("\xbc\xd7"
+                       "1 \xd5\xc5\xc8\xfd 110101"),
+            std::string::npos)
+      << *file;
+  const run_result check = bank({"check"}, false);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+
+  scratch_database again;
+  init_tables(again);
+  run_options options;
+  options.args = {"--database", again.conninfo(), "import", "--charset", "GBK"};
+  options.env = {"TZ=UTC", "LC_ALL=C.UTF-8"};
+  const run_result imported = run_bank(box_, "", options);
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(again.value("SELECT number || ' ' || name || ' ' || balance FROM bank_account"),
+            "甲1 张三 201000000");
+}
+
 TEST_F(DatabaseExport, WhatStandsInTheWayIsNamedAndNothingIsWritten) {
   struct refusal {
     std::string placed;  // a file already in the folder, or none

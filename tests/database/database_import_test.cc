@@ -46,7 +46,7 @@ class folder_counter {
   commit_result change(const std::string& number, const account_change& change,
                        bool afresh = true) {
     if (afresh) store_.load();
-    std::optional<logged_in> who = store_.find_login(number, 123456);
+    std::optional<logged_in> who = store_.find_login(number, 123456).found;
     if (!who) return {commit_result::account_gone, {}, {}};
     return store_.commit(*who, change, scope_);
   }

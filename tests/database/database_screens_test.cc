@@ -1,7 +1,8 @@
 // The screens on a database, through the store's face as the program runs them: the depositor's
 // transcripts of the folder (depositor_cases.h) but for its files' own cases, each account file
 // before put into a fresh database and the accounts after compared with the file's; a name typed
-// at a GBK counter as it lists at a UTF-8 one; and a listing of more accounts than a file holds.
+// at a GBK counter as it lists at a UTF-8 one; a listing of more accounts than a file holds; and a
+// login whose look-up finds the server gone, said so and never as a wrong login.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "database/database_store.h"
 #include "depositor_cases.h"
 #include "file_accounts.h"
+#include "own_server.h"
 #include "relay.h"
 #include "screen_runner.h"
 #include "store/argon2id.h"
@@ -95,7 +97,7 @@ TEST_F(ScreensOnADatabase, AGbkCountersNameListsRightAtAUtf8Counter) {
   EXPECT_EQ(db_.value("SELECT name FROM bank_account"), name_utf8);
 
   // A holder's change at the UTF-8 counter shows at the GBK one in its own bytes.
-  std::optional<logged_in> who = utf8.find_login("1001", 123456);
+  std::optional<logged_in> who = utf8.find_login("1001", 123456).found;
   ASSERT_TRUE(who);
   ASSERT_TRUE(utf8.commit(*who, account_change::holder_to("李四", "220202"), scope).ok());
   ASSERT_TRUE(gbk.load().status.ok());
@@ -217,6 +219,131 @@ TEST_F(ScreensOnALostAnswer, AFirstPasswordWhoseAnswerIsLostMayHaveBeenSet) {
   relay_.set(relay::forward);
   EXPECT_EQ(face.load_credential().state, credential::present);
 }
+
+// A depositor's login looked up on a server that is gone: the screens say the accounts could not
+// be read (the load's line), never that the number or the password is wrong, whether the server
+// went between the screen's load and the login's look-up or was gone before the load. A server
+// of the test's own is killed for it, at the moment each case names, and started again after:
+// the account is then there as it was, and logs in.
+
+// The database's face as the screens get it, with the server killed once the screens have loaded
+// the accounts `loads` times (0: before they begin). Every call goes to the face.
+class killed_after_loads final : public store {
+ public:
+  killed_after_loads(database_face& face, own_server& server, int loads)
+      : face_(face), server_(server), loads_(loads) {
+    if (loads_ == 0) kill();
+  }
+
+  load_result load() override {
+    load_result got = face_.load();
+    if (++seen_ == loads_) kill();
+    return got;
+  }
+  std::vector<held_account> listing() const override { return face_.listing(); }
+  std::optional<held_account> account_numbered(std::string_view number) const override {
+    return face_.account_numbered(number);
+  }
+  login_lookup find_login(std::string_view number, float typed) const override {
+    return face_.find_login(number, typed);
+  }
+  bool takes_text(std::string_view text) const override { return face_.takes_text(text); }
+  opening_room room_for_opening() override { return face_.room_for_opening(); }
+  commit_result commit(const logged_in& who, const account_change& change,
+                       const commit_scope& scope) override {
+    return face_.commit(who, change, scope);
+  }
+  commit_result commit_opening(const held_account& opened, const commit_scope& scope) override {
+    return face_.commit_opening(opened, scope);
+  }
+  credential load_credential() const override { return face_.load_credential(); }
+  credential_saved save_credential(std::string_view new_password,
+                                   const commit_scope& scope) override {
+    return face_.save_credential(new_password, scope);
+  }
+
+ private:
+  void kill() { EXPECT_TRUE(server_.kill()); }
+
+  database_face& face_;
+  own_server& server_;
+  int loads_;
+  int seen_ = 0;
+};
+
+struct lost_case {
+  const char* name;
+  const char* input;  // the depositor's menu entered, one login, then out
+  int loads;          // the server is killed after the screens' loads this many times
+  std::string screen;
+};
+
+void PrintTo(const lost_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// A login whose look-up cannot reach the server shows the load's line where a wrong login's
+// line would stand; one the load already said is not said again.
+const lost_case kLostCases[] = {
+    {"DepositAfterItsLoad", "1\n1\n1001 123456\n0\n0\n", 1,
+     session({kDepositHeader + kLoadFailed})},
+    {"WithdrawalAfterItsLoad", "1\n2\n1001 123456\n0\n0\n", 1,
+     session({kWithdrawalHeader + kLoadFailed})},
+    {"PasswordChangeAfterItsLoad", "1\n4\n1001 123456\n0\n0\n", 1,
+     session({kChangeHeader + kLoadFailed})},
+    // The enquiry's load before its prompt went well; its look-up after the typing could not.
+    {"EnquiryAfterItsFirstLoad", "1\n3\n1001 123456\n0\n0\n", 1, session({enquiry(kLoadFailed)})},
+    {"DepositWithTheServerGone", "1\n1\n1001 123456\n0\n0\n", 0,
+     session({kDepositHeader + kLoadFailed})},
+    {"EnquiryWithTheServerGone", "1\n3\n1001 123456\n0\n0\n", 0,
+     session({enquiry(kLoadFailed, kLoadFailed)})},
+};
+
+class LostLookup : public ::testing::TestWithParam<lost_case> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(init_crypto());
+    ASSERT_TRUE(server_.started());
+    server_.make_bank_database();
+    ASSERT_EQ(server_.value("SELECT bank_open('1001', '张三', '110101', '" +
+                            std::string(kVerifier123456) + "', 100000000, NULL, 'h', 'u')"),
+              "done");
+  }
+
+  std::unique_ptr<database_store> open_store() {
+    // A short wait: a server that is gone refuses at once, and nothing here should wait long.
+    opened_database opened =
+        database_store::open(server_.socket_conninfo(), {std::chrono::milliseconds(2000)});
+    EXPECT_TRUE(opened.store) << opened.failure.detail;
+    return std::move(opened.store);
+  }
+
+  own_server server_;
+};
+
+TEST_P(LostLookup, SaysTheAccountsCouldNotBeReadNeverThatTheLoginIsWrong) {
+  const lost_case& c = GetParam();
+  std::unique_ptr<database_store> db = open_store();
+  ASSERT_TRUE(db);
+  database_face face(std::move(db), console_charset::utf8);
+  killed_after_loads screens_store(face, server_, c.loads);
+  EXPECT_EQ(screens_on(screens_store, c.input), c.screen);
+
+  // Back, the server has the account as it was, and the same face logs in to it.
+  ASSERT_TRUE(server_.restart());
+  EXPECT_EQ(server_.value("SELECT balance FROM bank_account WHERE number = '1001'"), "100000000");
+  login_lookup again = face.find_login("1001", 123456);
+  EXPECT_FALSE(again.unreadable);
+  ASSERT_TRUE(again.found);
+  EXPECT_EQ(again.found->record.name, "张三");
+  // And a wrong password is said wrong again, not unreadable.
+  login_lookup wrong = face.find_login("1001", 111111);
+  EXPECT_FALSE(wrong.unreadable);
+  EXPECT_FALSE(wrong.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LostLookup, ::testing::ValuesIn(kLostCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace bank::testing

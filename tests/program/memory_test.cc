@@ -12,51 +12,13 @@
 
 #include "e2e_driver.h"
 #include "journal_support.h"
+#include "memory_support.h"
 #include "reliability_support.h"
 #include "store/journal_entry.h"
 #include "store/journal_file.h"
 
 namespace bank::testing {
 namespace {
-
-const std::vector<account> kTwo = {{"1001", "Zhang", "ID1001", kSharedVerifier, money::yuan(100)},
-                                   {"1002", "Li", "ID1002", kSharedVerifier, money::yuan(50)}};
-
-// Writes a journal line by line: the two records found, then what `middle` adds, then a deposit
-// of one yuan into 1001 that wrote `file`.
-class journal_writer {
- public:
-  explicit journal_writer(const std::string& path) : out_(std::fopen(path.c_str(), "wb")) {}
-  ~journal_writer() { std::fclose(out_); }
-
-  journal_entry entry(entry_kind kind) {
-    journal_entry e;
-    e.sequence = ++sequence_;
-    e.time = "2026-12-25T13:12:33+08:00";
-    e.kind = kind;
-    e.number = "1001";
-    e.found_file = kSomeFile;
-    return e;
-  }
-  void put(journal_entry& e) {
-    std::string line = format_entry(e, chain_) + "\n";
-    chain_ = e.chain;
-    std::fwrite(line.data(), 1, line.size(), out_);
-  }
-  // A line that is no entry.
-  void put_garbage(const std::string& line) {
-    ++sequence_;  // as the check counts it
-    chain_ = chain_after(line);
-    std::fwrite(line.data(), 1, line.size(), out_);
-    std::fputc('\n', out_);
-  }
-
- private:
-  static inline const digest kSomeFile = file_digest("some file");
-  std::FILE* out_;
-  std::int64_t sequence_ = 0;
-  digest chain_;
-};
 
 struct memory_case {
   const char* name;
@@ -70,20 +32,7 @@ void PrintTo(const memory_case& c, std::ostream* os) {
 }
 
 const memory_case kCases[] = {
-    {"AMillionMovementsOfOneAccount",
-     [](journal_writer& w) {
-       money balance = money::yuan(100);
-       for (int i = 0; i < 1'000'000; ++i) {
-         journal_entry e = w.entry(i % 2 == 0 ? entry_kind::deposit : entry_kind::withdrawal);
-         e.amount = money::from_micros(10'000);
-         balance = i % 2 == 0 ? *balance.plus(e.amount) : *balance.minus(e.amount);
-         e.balance = balance;
-         e.written_file = e.found_file;
-         w.put(e);
-       }
-       return balance;
-     },
-     false},
+    {"AMillionMovementsOfOneAccount", a_million_movements, false},
     {"AMillionSealLines",
      [](journal_writer& w) {
        for (int i = 0; i < 1'000'000; ++i) {
@@ -102,20 +51,6 @@ const memory_case kCases[] = {
      true},
 };
 
-// Runs the program with `args` on `input` from the small launcher, which reports its peak
-// resident size in bytes (-1 when it could not).
-run_result run_measured(const sandbox& box, const sandbox& logs, std::vector<std::string> args,
-                        std::string_view input, long long& peak) {
-  run_options options;
-  options.args = std::move(args);
-  options.timeout_seconds = 300;
-  options.wrapper = {BANK_PEAK_MEMORY, logs.path("peak")};
-  run_result r = run_bank(box, input, options);
-  const std::string report = read_file(logs.path("peak"));
-  peak = report.empty() ? -1 : std::stoll(report);
-  return r;
-}
-
 class Memory : public ::testing::TestWithParam<memory_case> {};
 
 TEST_P(Memory, StaysWithinItsBoundForAJournalOfAnyContent) {
@@ -126,29 +61,7 @@ TEST_P(Memory, StaysWithinItsBoundForAJournalOfAnyContent) {
   }
   const memory_case& c = GetParam();
   sandbox box;
-  std::vector<account> accounts = kTwo;
-  {
-    journal_writer w(box.path(kJournalFile));
-    for (int i = 0; i < 2; ++i) {
-      journal_entry e = w.entry(entry_kind::found);
-      e.position = i;
-      e.number = accounts[i].number;
-      e.name = accounts[i].name;
-      e.idcard = accounts[i].idcard;
-      e.password = kSharedVerifier;
-      e.balance = accounts[i].balance;
-      w.put(e);
-    }
-    accounts[0].balance = c.middle(w);
-    accounts[0].balance = *accounts[0].balance.plus(money::yuan(1));
-    const std::string file = saved_form(accounts);
-    box.write_file(kAccountFile, file);
-    journal_entry last = w.entry(entry_kind::deposit);
-    last.amount = money::yuan(1);
-    last.balance = accounts[0].balance;
-    last.written_file = file_digest(file);
-    w.put(last);
-  }
+  std::vector<account> accounts = journaled_folder(box, c.middle);
   const long long file_size = static_cast<long long>(box.read_file(kAccountFile)->size());
   const long long bound = (64LL << 20) + 4 * file_size;
   sandbox logs;
