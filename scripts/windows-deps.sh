@@ -46,22 +46,31 @@ bank_windows_source() {
   echo "$tree"
 }
 
-# bank_windows_libsodium DEPS: builds DEPS/libsodium unless it is there already.
-bank_windows_libsodium() {
-  local deps prefix src build log
+# bank_windows_fresh DEPS NAME LABEL [STAMP]: sets the caller's deps, prefix, src, build and
+# log for NAME below DEPS. When NAME's prefix has its stamp (newer than the stamp STAMP, when
+# given) it says so and returns 1: nothing to build. Else it empties those folders and the log
+# for a build and returns 0.
+bank_windows_fresh() {
+  local name=$2 label=$3 newer=${4:-}
   deps=$(realpath -m "$1")
-  prefix=$deps/libsodium
-  if [[ -e $prefix/.bank-built ]]; then
-    echo "libsodium for Windows: cached in $prefix" >&2
-    return 0
+  prefix=$deps/$name
+  if [[ -e $prefix/.bank-built && (-z $newer || ! $newer -nt $prefix/.bank-built) ]]; then
+    echo "$label for Windows: cached in $prefix" >&2
+    return 1
   fi
-  echo "libsodium for Windows: building into $prefix" >&2
-  src=$deps/src/libsodium
-  build=$deps/build/libsodium
-  log=$deps/build/libsodium.log
+  echo "$label for Windows: building into $prefix" >&2
+  src=$deps/src/$name
+  build=$deps/build/$name
+  log=$deps/build/$name.log
   rm -rf "$prefix" "$src" "$build"
   mkdir -p "$src" "$build"
   : >"$log"
+}
+
+# bank_windows_libsodium DEPS: builds DEPS/libsodium unless it is there already.
+bank_windows_libsodium() {
+  local deps prefix src build log
+  bank_windows_fresh "$1" libsodium libsodium || return 0
 
   local tree
   tree=$(bank_windows_source libsodium "$src" "$log")
@@ -81,19 +90,8 @@ bank_windows_libsodium() {
 
 # bank_windows_googletest DEPS: builds DEPS/googletest unless it is there already.
 bank_windows_googletest() {
-  local deps prefix build log gtest_src=/usr/src/googletest
-  deps=$(realpath -m "$1")
-  prefix=$deps/googletest
-  if [[ -e $prefix/.bank-built ]]; then
-    echo "GoogleTest for Windows: cached in $prefix" >&2
-    return 0
-  fi
-  echo "GoogleTest for Windows: building into $prefix" >&2
-  build=$deps/build/googletest
-  log=$deps/build/googletest.log
-  rm -rf "$prefix" "$build"
-  mkdir -p "$build"
-  : >"$log"
+  local deps prefix src build log gtest_src=/usr/src/googletest
+  bank_windows_fresh "$1" googletest GoogleTest || return 0
 
   bank_windows_logged "$log" cmake -S "$gtest_src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$bank_windows_deps_scripts/../cmake/mingw-w64-x86_64.cmake" \
@@ -111,19 +109,7 @@ bank_windows_googletest() {
 # that libpq's TLS needs.
 bank_windows_openssl() {
   local deps prefix src build log tree
-  deps=$(realpath -m "$1")
-  prefix=$deps/openssl
-  if [[ -e $prefix/.bank-built ]]; then
-    echo "OpenSSL for Windows: cached in $prefix" >&2
-    return 0
-  fi
-  echo "OpenSSL for Windows: building into $prefix" >&2
-  src=$deps/src/openssl
-  build=$deps/build/openssl
-  log=$deps/build/openssl.log
-  rm -rf "$prefix" "$src" "$build"
-  mkdir -p "$src" "$build"
-  : >"$log"
+  bank_windows_fresh "$1" openssl OpenSSL || return 0
 
   # Each step returns at its failure itself: libpq's build calls this where a failure would not
   # end it (set -e holds not within a condition).
@@ -146,21 +132,10 @@ bank_windows_openssl() {
 # that name.
 bank_windows_libpq() {
   local deps prefix src build log tree ssl
-  deps=$(realpath -m "$1")
-  prefix=$deps/libpq
+  # Built again whenever OpenSSL was.
+  bank_windows_openssl "$1" || return 1
+  bank_windows_fresh "$1" libpq libpq "$(realpath -m "$1")/openssl/.bank-built" || return 0
   ssl=$deps/openssl
-  bank_windows_openssl "$deps" || return 1
-  if [[ -e $prefix/.bank-built && ! $ssl/.bank-built -nt $prefix/.bank-built ]]; then
-    echo "libpq for Windows: cached in $prefix" >&2
-    return 0
-  fi
-  echo "libpq for Windows: building into $prefix" >&2
-  src=$deps/src/libpq
-  build=$deps/build/libpq
-  log=$deps/build/libpq.log
-  rm -rf "$prefix" "$src" "$build"
-  mkdir -p "$src" "$build"
-  : >"$log"
 
   tree=$(bank_windows_source postgresql-15 "$src" "$log") || return 1
   # The configure checks link OpenSSL's static libraries, which need these of Windows's.

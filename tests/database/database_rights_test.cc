@@ -254,13 +254,8 @@ TEST(DatabaseTls, ACounterVerifyingTheServerConnectsAndOneGivenAnotherRootIsRefu
   ASSERT_EQ(server.value("CREATE DATABASE bank TEMPLATE template0 ENCODING 'UTF8'", "postgres"),
             "");
   sandbox box;
-  // Another root, made the same way, that never signed the server's certificate.
   const std::string other = box.path("other-root");
-  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=other-root"
-                         " -keyout " +
-                         other + ".key -out " + other + ".crt >/dev/null 2>&1")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(make_unrelated_root(other));
   const std::string verified = server.tcp_conninfo() + " sslmode=verify-full sslrootcert=";
 
   run_result refused = bank_with(box, {"--database", verified + other + ".crt", "init"});

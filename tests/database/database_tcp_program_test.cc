@@ -169,11 +169,7 @@ TEST(ProgramOverTcp, VerifiesTheServersCertificateAgainstTheRootItIsGiven) {
   server.make_bank_database();
   sandbox box;
   const std::string other = box.path("other-root");
-  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=other-root"
-                         " -keyout " +
-                         other + ".key -out " + other + ".crt >/dev/null 2>&1")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(make_unrelated_root(other));
   const std::string verified = server.tcp_conninfo() + " sslmode=verify-full sslrootcert=";
 
   run_result refused = bank_on(box, verified + program_paths(other + ".crt")[0], {"balances"});

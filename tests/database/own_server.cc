@@ -57,6 +57,13 @@ std::vector<std::string> run_on(const std::string& conninfo, std::string_view st
 
 }  // namespace
 
+bool make_unrelated_root(const std::string& stem) {
+  const std::string command =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=other-root -keyout " + stem +
+      ".key -out " + stem + ".crt >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
 int free_port() {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

@@ -14,6 +14,10 @@ namespace bank::testing {
 // A TCP port of 127.0.0.1 that no one listens on now.
 int free_port();
 
+// Makes a root certificate, `stem`.crt with its key `stem`.key, made as a server's root is but
+// that signed no server's certificate: true when it was made.
+bool make_unrelated_root(const std::string& stem);
+
 class own_server {
  public:
   enum kind { plain, with_tls };
