@@ -27,7 +27,7 @@
 #include "store/account_file.h"
 #include "store/lookup.h"
 #include "store/password.h"
-#include "store/store.h"
+#include "store/folder_store.h"
 
 namespace {
 
@@ -235,7 +235,7 @@ round_figures folder_round(const std::string& folder, const std::string& verifie
   }
   round_figures f = timed_round({}, copies, changes, [&](int i) {
     std::vector<double> t;
-    bank::store accounts(bank::open_disk(folder).d);
+    bank::folder_store accounts(bank::open_disk(folder).d);
     accounts.load();
     std::optional<bank::logged_in> who =
         bank::find_login(accounts.accounts(), std::to_string(5000 + i), 123456);
@@ -253,7 +253,7 @@ round_figures folder_round(const std::string& folder, const std::string& verifie
     return t;
   });
   // Every copy's deposits are in the file.
-  bank::store check(bank::open_disk(folder).d);
+  bank::folder_store check(bank::open_disk(folder).d);
   check.load();
   const money expected = money::from_micros(kStart + changes * 10'000LL);
   int held = 0;
