@@ -25,9 +25,9 @@
 #include "platform/disk.h"
 #include "platform/signals.h"
 #include "store/account_file.h"
+#include "store/folder_store.h"
 #include "store/lookup.h"
 #include "store/password.h"
-#include "store/folder_store.h"
 
 namespace {
 
