@@ -218,5 +218,11 @@ TEST(Charset, ProgramTextsConvertToGbk) {
   EXPECT_EQ(to_gbk("请按任意键继续. . .").size(), 2u * 7 + 5);
 }
 
+TEST(Charset, ACharacterGbkLacksIsOneQuestionMark) {
+  // U+20000 (four bytes of UTF-8) and U+1F600 are in GB18030 but not in GBK; 张 is D5 C5.
+  EXPECT_EQ(to_gbk("\xF0\xA0\x80\x80张"), "?\xD5\xC5");
+  EXPECT_EQ(to_gbk("张\xF0\x9F\x98\x80\xF0\xA0\x80\x80"), "\xD5\xC5??");
+}
+
 }  // namespace
 }  // namespace bank

@@ -36,8 +36,8 @@ std::string gbk(const std::string& utf8) {
   return bytes.value_or("");
 }
 
-// "甲1" at a GBK console; "𠀀" (U+20000) has no GBK form, and a GBK console shows each of its
-// four bytes as "?", as the screens show it.
+// "甲1" at a GBK console; "𠀀" (U+20000) has no GBK form, and a GBK console shows it as one
+// "?", as the screens show it.
 const std::string kNumberUtf8 = "甲1";
 const std::string kNumberGbk =
     "\xbc\xd7"
@@ -96,7 +96,7 @@ std::vector<report_case> report_cases() {
       {"StatementAtUtf8", console::utf8, report_kind::statement, false,
        "账户 甲1  户名 " + kNameUtf8 + "\n" + statement},
       {"StatementAtGbk", console::gbk, report_kind::statement, false,
-       gbk("账户 甲1  户名 ????三\n" + statement)},
+       gbk("账户 甲1  户名 ?三\n" + statement)},
       {"StatementCsvAtUtf8", console::utf8, report_kind::statement, true, statement_csv},
       {"StatementCsvAtGbk", console::gbk, report_kind::statement, true, statement_csv},
       {"BalancesAtUtf8", console::utf8, report_kind::balances, false,
@@ -111,7 +111,7 @@ std::vector<report_case> report_cases() {
        gbk("数据库中的余额\n"
            "账号  户名       余额\n"
            "1001  张三     200.00\n"
-           "甲1   ????三    50.00\n"
+           "甲1   ?三       50.00\n"
            "合计  2个账户  250.00\n")},
       {"BalancesCsvAtUtf8", console::utf8, report_kind::balances, true, balances_csv},
       {"BalancesCsvAtGbk", console::gbk, report_kind::balances, true, balances_csv},
@@ -123,9 +123,9 @@ std::vector<report_case> report_cases() {
        4},
       {"DayAtGbk", console::gbk, report_kind::day, false,
        gbk("DDDD-DD-DD 全部账户的交易\n"
-           "时间                       账号  户名    类型             金额    余额\n" +
-           T + "  1001  张三    开户          +200.00  200.00\n" + T +
-           "  甲1   ????三  开户           +50.00   50.00\n"),
+           "时间                       账号  户名  类型             金额    余额\n" +
+           T + "  1001  张三  开户          +200.00  200.00\n" + T +
+           "  甲1   ?三   开户           +50.00   50.00\n"),
        4},
       {"DayCsvAtUtf8", console::utf8, report_kind::day, true, day_csv},
       {"DayCsvAtGbk", console::gbk, report_kind::day, true, day_csv},
