@@ -81,9 +81,20 @@ std::string to_gbk(std::string_view utf8) {
   std::wstring wide(utf8.size(), L'\0');
   int wide_size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size);
   if (wide_size <= 0) return std::string(utf8);
-  std::string out(static_cast<std::size_t>(wide_size) * 2, '\0');
+  // Code page 936 has no character past U+FFFF: each such character (two UTF-16 units) is one
+  // "?", where the converter would give one for each unit.
+  wide.resize(static_cast<std::size_t>(wide_size));
+  std::wstring shown;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() &&
+                      wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+    shown += pair ? L'?' : wide[i];
+    if (pair) ++i;
+  }
+  wide_size = static_cast<int>(shown.size());
+  std::string out(shown.size() * 2, '\0');
   // A character without a GBK form becomes the default character, "?".
-  int out_size = ::WideCharToMultiByte(kGbkCodePage, 0, wide.data(), wide_size, out.data(),
+  int out_size = ::WideCharToMultiByte(kGbkCodePage, 0, shown.data(), wide_size, out.data(),
                                        static_cast<int>(out.size()), "?", nullptr);
   if (out_size <= 0) return std::string(utf8);
   out.resize(static_cast<std::size_t>(out_size));
