@@ -124,7 +124,9 @@ TEST(DatabaseRestarts, EveryChangeSaidDoneIsKeptAndNoneSaidFailedIs) {
           c = store->commit(*who, change);
         }
         const told what = told_of(c);
-        if (!c.change_id.empty()) me.changes.push_back({c.change_id, what, steady_clock::now()});
+        // A change known not made before it was sent (the server down) has no id: it is in no
+        // journal, and counts among the failed.
+        me.changes.push_back({c.change_id, what, steady_clock::now()});
         if (what == told::done) {
           // A closing leaves no account to work on: the next turn opens it again.
           who = closing ? std::nullopt : std::optional<stored_account>(c.after);
@@ -177,7 +179,7 @@ TEST(DatabaseRestarts, EveryChangeSaidDoneIsKeptAndNoneSaidFailedIs) {
       }
     }
   }
-  // The run must have cut changes, not merely stopped the counters between them.
+  // The kills must have met changes (sent, or about to be), not merely a pause of the counters.
   EXPECT_GT(counts[told::done], 100);
   EXPECT_GT(counts[told::failed] + counts[told::unknown], 0);
   // Nothing but the changes made is in the journal, each once.
