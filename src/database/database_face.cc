@@ -5,6 +5,7 @@
 
 #include "platform/charset.h"
 #include "text/token.h"
+#include "text/utf8.h"
 
 namespace bank {
 
@@ -12,19 +13,6 @@ namespace {
 
 // The folder's field holds this many bytes, and a database's text as many in GB18030.
 constexpr std::size_t kTextBytes = 19;
-
-// The length of the UTF-8 sequence a lead byte begins; 0 for a byte that begins none.
-std::size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-bool continues(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
 
 }  // namespace
 
@@ -42,11 +30,9 @@ std::string console_text(std::string_view database_text, console_charset console
 std::optional<std::size_t> gb18030_size(std::string_view utf8) {
   std::size_t size = 0;
   for (std::size_t at = 0; at < utf8.size();) {
-    const std::size_t length = sequence_length(static_cast<unsigned char>(utf8[at]));
-    if (length == 0 || at + length > utf8.size()) return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-      if (!continues(static_cast<unsigned char>(utf8[at + k]))) return std::nullopt;
-    }
+    char32_t value = 0;
+    const std::size_t length = utf8_character(utf8, at, value);
+    if (length == 0) return std::nullopt;
     if (length == 1) {
       size += 1;
     } else {

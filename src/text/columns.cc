@@ -1,6 +1,8 @@
 // The width of a text on a terminal: the East Asian wide ranges of Unicode take two columns.
 #include "text/columns.h"
 
+#include "text/utf8.h"
+
 namespace bank {
 namespace {
 
@@ -23,20 +25,9 @@ std::size_t columns_of_utf8(std::string_view utf8) {
   if (ascii == utf8.size()) return ascii;
   std::size_t columns = 0;
   for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = lead < 0x80    ? 1
-                         : lead >= 0xf0 ? 4
-                         : lead >= 0xe0 ? 3
-                         : lead >= 0xc0 ? 2
-                                        : 1;
-    char32_t value = length == 1 ? lead : lead & (0x7f >> length);
-    std::size_t k = 1;
-    for (; k < length && i + k < utf8.size(); ++k) {
-      const unsigned char c = static_cast<unsigned char>(utf8[i + k]);
-      if ((c & 0xc0) != 0x80) break;
-      value = (value << 6) | (c & 0x3f);
-    }
-    if (k < length) {  // a cut or broken sequence: its lead byte alone
+    char32_t value = 0;
+    const std::size_t length = utf8_character(utf8, i, value);
+    if (length == 0) {  // a byte that begins no character: shown as one mark
       ++columns;
       ++i;
       continue;

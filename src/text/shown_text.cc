@@ -3,46 +3,13 @@
 
 #include <cstddef>
 
+#include "text/utf8.h"
+
 namespace bank {
 namespace {
 
 unsigned char byte_at(std::string_view bytes, std::size_t i) {
   return static_cast<unsigned char>(bytes[i]);
-}
-
-bool continuation(unsigned char c) {
-  return (c & 0xc0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 character at `i` (at least 2 bytes: the caller has taken
-// the ASCII ones), with its value in `value`; 0 when the bytes there begin none.
-std::size_t utf8_character(std::string_view bytes, std::size_t i, char32_t& value) {
-  unsigned char lead = byte_at(bytes, i);
-  std::size_t length = 0;
-  char32_t least = 0;  // the smallest value of that length: anything below is an overlong form
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-    least = 0x80;
-    value = lead & 0x1f;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    least = 0x800;
-    value = lead & 0x0f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    least = 0x10000;
-    value = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (bytes.size() - i < length) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    unsigned char c = byte_at(bytes, i + k);
-    if (!continuation(c)) return 0;
-    value = (value << 6) | (c & 0x3f);
-  }
-  if (value < least || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
-  return length;
 }
 
 // The length of the GBK character at `i` (a lead byte 0x81 to 0xFE, then a trail byte 0x40 to

@@ -39,25 +39,6 @@ class gbk_converter {
   iconv_t cd_;
 };
 
-// How many bytes the well-formed UTF-8 character at `s` takes; 1 when the bytes there begin
-// none (a cut, overlong or stray sequence), so that such bytes are marked one by one.
-std::size_t character_size(const unsigned char* s, std::size_t left) {
-  const unsigned char b = s[0];
-  const std::size_t n = b >= 0xC2 && b <= 0xDF   ? 2
-                        : b >= 0xE0 && b <= 0xEF ? 3
-                        : b >= 0xF0 && b <= 0xF4 ? 4
-                                                 : 1;
-  if (n == 1 || left < n) return 1;
-  // The second byte's range excludes overlong forms, surrogates and what lies past U+10FFFF.
-  const unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-  const unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-  if (s[1] < low || s[1] > high) return 1;
-  for (std::size_t i = 2; i < n; ++i) {
-    if (s[i] < 0x80 || s[i] > 0xBF) return 1;
-  }
-  return n;
-}
-
 }  // namespace
 
 std::string to_gbk(std::string_view utf8) {
@@ -76,9 +57,10 @@ std::string to_gbk(std::string_view utf8) {
   while (in_left > 0) {
     if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1)) break;
     if (out_left == 0) break;  // cannot happen: GBK never needs more bytes than UTF-8
-    // A character without a GBK form is one "?"; a byte that begins no character is one too.
-    const std::size_t skipped =
-        character_size(reinterpret_cast<const unsigned char*>(in_ptr), in_left);
+    // A character without a GBK form, or a sequence cut short, is one "?": its first byte and
+    // the continuation bytes after it.
+    std::size_t skipped = 1;
+    while (skipped < in_left && skipped < 4 && (in_ptr[skipped] & 0xC0) == 0x80) ++skipped;
     *out_ptr++ = '?';
     --out_left;
     in_ptr += skipped;
