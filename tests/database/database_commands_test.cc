@@ -28,10 +28,7 @@ class DatabaseCommands : public ::testing::Test {
 
   // The server's own functions, as a counter calls them, with the verifier of 123456.
   void open(const std::string& number, std::int64_t yuan, const std::string& name = "张三") {
-    ASSERT_EQ(
-        db_.value("SELECT bank_open('" + number + "', '" + name + "', '110101', '" +
-                  kVerifier123456 + "', " + std::to_string(yuan * 1'000'000) + ", NULL, 'h', 'u')"),
-        "done");
+    ASSERT_EQ(db_.value(opening_sql(number, yuan * 1'000'000, name)), "done");
   }
   void change(const std::string& number, const std::string& kind, std::int64_t micros,
               const std::string& id = "NULL", const std::string& name = "NULL") {

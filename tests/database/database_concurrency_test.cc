@@ -43,9 +43,7 @@ TEST(DatabaseCounters, DepositsAndWithdrawalsAtOnceAddUpAndNeverPassTheBalance) 
   const std::vector<std::string> numbers = {"1001", "1002", "1003"};
   const std::int64_t start = 20 * money::kMicrosPerYuan;
   for (const std::string& n : numbers) {
-    ASSERT_EQ(db.value("SELECT bank_open('" + n + "', '张三', '110101', '" + kVerifier123456 +
-                       "', " + std::to_string(start) + ", NULL, 'h', 'u')"),
-              "done");
+    ASSERT_EQ(db.value(opening_sql(n, start)), "done");
   }
   // What each counter was told: per account, the sum moved by the changes said done, and the
   // count of each outcome.
@@ -130,9 +128,7 @@ TEST_P(DatabaseCountersEndingALogin, LeaveNoDepositAfterTheChange) {
   const account_change::kind ending = GetParam();
   scratch_database db;
   init_tables(db);
-  ASSERT_EQ(db.value("SELECT bank_open('1001', '张三', '110101', '" + std::string(kVerifier123456) +
-                     "', 100000000, NULL, 'h', 'u')"),
-            "done");
+  ASSERT_EQ(db.value(opening_sql("1001", 100000000)), "done");
   const stored_account who{"1001", "张三", "110101", kVerifier123456, {}};
   std::vector<std::vector<commit_result::kind>> got(kCounters);
   at_once([&](int i) {

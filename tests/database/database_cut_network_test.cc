@@ -30,9 +30,7 @@ class DatabaseCutNetwork : public ::testing::Test {
  protected:
   void SetUp() override {
     init_tables(db_);
-    ASSERT_EQ(db_.value("SELECT bank_open('1001', '张三', '110101', '" +
-                        std::string(kVerifier123456) + "', 100000000, NULL, 'h', 'u')"),
-              "done");
+    ASSERT_EQ(db_.value(opening_sql("1001", 100000000)), "done");
   }
   std::unique_ptr<database_store> counter(const std::string& conninfo,
                                           database_options options = {}) {

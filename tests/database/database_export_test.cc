@@ -18,10 +18,7 @@ class DatabaseExport : public ::testing::Test {
   void SetUp() override { init_tables(db_); }
 
   void open(const std::string& number, std::int64_t yuan, const std::string& name = "张三") {
-    ASSERT_EQ(
-        db_.value("SELECT bank_open('" + number + "', '" + name + "', '110101', '" +
-                  kVerifier123456 + "', " + std::to_string(yuan * 1'000'000) + ", NULL, 'h', 'u')"),
-        "done");
+    ASSERT_EQ(db_.value(opening_sql(number, yuan * 1'000'000, name)), "done");
   }
   void change(const std::string& number, const std::string& kind, std::int64_t micros,
               const std::string& name = "NULL") {
@@ -139,9 +136,7 @@ TEST_F(DatabaseExport, WhatStandsInTheWayIsNamedAndNothingIsWritten) {
     scratch_database db;
     init_tables(db);
     sandbox box;
-    ASSERT_EQ(db.value("SELECT bank_open('1001', '" + c.name + "', '110101', '" +
-                       std::string(kVerifier123456) + "', 5000000, NULL, 'h', 'u')"),
-              "done");
+    ASSERT_EQ(db.value(opening_sql("1001", 5000000, c.name)), "done");
     if (!c.placed.empty()) box.write_file(c.placed, "x");
     if (c.err.starts_with("数据库中的账户")) {
       ASSERT_EQ(db.value("UPDATE bank_account SET balance = 9000000"), "");

@@ -233,8 +233,7 @@ TEST_F(DatabaseImport, EachRefusalNamesItsReasonAndWritesNothing) {
       {"a database that holds accounts",
        [&](const sandbox& box, const scratch_database& db) {
          made_history(box);
-         db.sql("SELECT bank_open('2001', 'A', 'B', '" + std::string(kVerifier123456) +
-                "', 5000000, NULL, 'h', 'u')");
+         db.sql(opening_sql("2001", 5000000, "A"));
        },
        "数据库中已有 1 个账户和 1 条交易记录"},
       {"a malformed record",

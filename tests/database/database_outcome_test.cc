@@ -98,9 +98,7 @@ class DatabaseOutcome : public ::testing::Test {
  protected:
   void SetUp() override {
     init_tables(db_);
-    ASSERT_EQ(db_.value("SELECT bank_open('1001', '张三', '110101', '" +
-                        std::string(kVerifier123456) + "', 100000000, NULL, 'h', 'u')"),
-              "done");
+    ASSERT_EQ(db_.value(opening_sql("1001", 100000000)), "done");
     ASSERT_NE(relay_.port(), 0);
     opened_database opened = database_store::open(relay_.conninfo(db_.name()), {wait_});
     ASSERT_TRUE(opened.store) << opened.failure.detail;

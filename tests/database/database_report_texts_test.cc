@@ -145,10 +145,7 @@ class DatabaseReportTexts : public ::testing::TestWithParam<report_case> {
 
   // The server's own function, as a counter calls it, with the verifier of 123456.
   void open(const std::string& number, const std::string& name, std::int64_t yuan) {
-    ASSERT_EQ(
-        db_.value("SELECT bank_open('" + number + "', '" + name + "', '110101', '" +
-                  kVerifier123456 + "', " + std::to_string(yuan * 1'000'000) + ", NULL, 'h', 'u')"),
-        "done");
+    ASSERT_EQ(db_.value(opening_sql(number, yuan * 1'000'000, name)), "done");
   }
 
   scratch_database db_;

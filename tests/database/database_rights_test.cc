@@ -124,9 +124,7 @@ TEST_F(DatabaseRights, ACountersLoginMakesEveryChangeThroughTheProgram) {
 // The journal's commands under a counter's login: the reports and the check read what the
 // role may read; the rebuild, the owner's, is refused by the server with nothing changed.
 TEST_F(DatabaseRights, ACountersLoginReadsTheReportsAndMayNotRebuild) {
-  ASSERT_EQ(db_.value("SELECT bank_open('1001', '张三', '110101', '" +
-                      std::string(kVerifier123456) + "', 100000000, NULL, 'h', 'u')"),
-            "done");
+  ASSERT_EQ(db_.value(opening_sql("1001", 100000000)), "done");
   sandbox box;
   auto bank = [&](std::vector<std::string> args) {
     run_options options;
@@ -157,9 +155,7 @@ TEST_F(DatabaseRights, ACountersLoginReadsTheReportsAndMayNotRebuild) {
 // A counter's login settles the fate of a change whose answer it lost: the role may call the
 // settling too, and the fate names it.
 TEST_F(DatabaseRights, ACountersLoginSettlesAChangeWhoseAnswerItLost) {
-  ASSERT_EQ(db_.value("SELECT bank_open('1001', '张三', '110101', '" +
-                      std::string(kVerifier123456) + "', 100000000, NULL, 'h', 'u')"),
-            "done");
+  ASSERT_EQ(db_.value(opening_sql("1001", 100000000)), "done");
   relay cut(server_socket_of(db_.conninfo()));
   opened_database opened = database_store::open(cut.conninfo(db_.name()) + " user=" + roles_.login,
                                                 {std::chrono::seconds(5)});
@@ -185,9 +181,7 @@ class DatabaseRightsForbid : public DatabaseRights,
                              public ::testing::WithParamInterface<forbidden> {};
 
 TEST_P(DatabaseRightsForbid, ACountersLoginToChangeATable) {
-  ASSERT_EQ(db_.value("SELECT bank_open('1001', '张三', '110101', '" +
-                      std::string(kVerifier123456) + "', 100000000, NULL, 'h', 'u')"),
-            "done");
+  ASSERT_EQ(db_.value(opening_sql("1001", 100000000)), "done");
   ASSERT_EQ(
       db_.value("SELECT made FROM bank_settle(gen_random_uuid(), 'deposit', '1001', 1, 'h', 'u')"),
       "f");
@@ -230,8 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A login of the server that was not given the counters' role: no change, no reading.
 TEST_F(DatabaseRights, ARoleWithoutTheCountersRightsCannotCallAChange) {
   for (const std::string& sql :
-       {std::string("SELECT bank_open('1001', '张三', '110101', '") + kVerifier123456 +
-            "', 100000000, NULL, 'h', 'u')",
+       {opening_sql("1001", 100000000),
         std::string("SELECT bank_set_admin('") + kVerifier123456 + "', 'h', 'u')",
         std::string("SELECT * FROM bank_account")}) {
     const std::string got = as_login(stranger(), sql);

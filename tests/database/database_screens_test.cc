@@ -305,9 +305,7 @@ class LostLookup : public ::testing::TestWithParam<lost_case> {
     ASSERT_TRUE(init_crypto());
     ASSERT_TRUE(server_.started());
     server_.make_bank_database();
-    ASSERT_EQ(server_.value("SELECT bank_open('1001', '张三', '110101', '" +
-                            std::string(kVerifier123456) + "', 100000000, NULL, 'h', 'u')"),
-              "done");
+    ASSERT_EQ(server_.value(opening_sql("1001", 100000000)), "done");
   }
 
   std::unique_ptr<database_store> open_store() {

@@ -16,6 +16,7 @@
 
 #include "database/database_store.h"
 #include "own_server.h"
+#include "test_database.h"
 #include "test_support.h"
 
 namespace bank::testing {
@@ -44,10 +45,7 @@ class DatabaseStandby : public ::testing::Test {
     ASSERT_TRUE(primary_.started());
     primary_.make_bank_database();
     for (int i = 0; i < kCounters; ++i) {
-      ASSERT_EQ(primary_.value("SELECT bank_open('" + std::to_string(4000 + i) +
-                               "', '张三', '110101', '" + kVerifier123456 +
-                               "', 100000000, NULL, 'h', 'u')"),
-                "done");
+      ASSERT_EQ(primary_.value(opening_sql(std::to_string(4000 + i), 100000000)), "done");
     }
     standby_ = std::make_unique<own_server>(own_server::standby_of(primary_));
     ASSERT_TRUE(standby_->started());

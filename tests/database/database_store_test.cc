@@ -32,9 +32,7 @@ class DatabaseStore : public ::testing::Test {
   // the test an Argon2 hash per account.
   stored_account opened(const std::string& number, money balance,
                         const std::string& name = "张三") {
-    const std::string r =
-        db_.value("SELECT bank_open('" + number + "', '" + name + "', '110101', '" +
-                  kVerifier123456 + "', " + std::to_string(balance.micros()) + ", NULL, 'h', 'u')");
+    const std::string r = db_.value(opening_sql(number, balance.micros(), name));
     EXPECT_EQ(r, "done");
     return {number, name, "110101", kVerifier123456, balance};
   }

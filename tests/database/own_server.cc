@@ -15,6 +15,7 @@
 
 #include "database/connection.h"
 #include "database/schema.h"
+#include "test_database.h"
 
 namespace bank::testing {
 namespace {
@@ -39,20 +40,7 @@ std::vector<std::string> run_on(const std::string& conninfo, std::string_view st
   if (PQstatus(c.get()) != CONNECTION_OK) {
     return {"ERROR: " + std::string(PQerrorMessage(c.get()))};
   }
-  pg_result r(PQexec(c.get(), std::string(statements).c_str()));
-  ExecStatusType s = PQresultStatus(r.get());
-  if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
-    const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
-    return {"ERROR: " + std::string(primary ? primary : PQerrorMessage(c.get()))};
-  }
-  std::vector<std::string> cells;
-  if (PQntuples(r.get()) > 0) {
-    for (int i = 0; i < PQnfields(r.get()); ++i) {
-      cells.push_back(PQgetisnull(r.get(), 0, i) ? "<null>" : PQgetvalue(r.get(), 0, i));
-    }
-  }
-  if (cells.empty()) cells.push_back("");
-  return cells;
+  return first_row(c.get(), statements);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ std::unique_ptr<PGconn, pg_finish> connect_to(const std::string& conninfo) {
   return c;
 }
 
-std::vector<std::string> run(PGconn* c, std::string_view statements) {
+}  // namespace
+
+std::vector<std::string> first_row(PGconn* c, std::string_view statements) {
   pg_result r(PQexec(c, std::string(statements).c_str()));
   ExecStatusType s = PQresultStatus(r.get());
   if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
@@ -34,8 +36,6 @@ std::vector<std::string> run(PGconn* c, std::string_view statements) {
   if (cells.empty()) cells.push_back("");
   return cells;
 }
-
-}  // namespace
 
 std::string server_conninfo() {
   std::ifstream in(BANK_TEST_SERVER);
@@ -54,7 +54,7 @@ scratch_database::scratch_database(std::string_view encoding) {
     std::unique_ptr<PGconn, pg_finish> c = connect_to(server);
     std::string create = "CREATE DATABASE " + name_ + " TEMPLATE template0 ENCODING '" +
                          std::string(encoding) + "' LC_COLLATE 'C' LC_CTYPE 'C'";
-    EXPECT_EQ(run(c.get(), create).at(0), "");
+    EXPECT_EQ(first_row(c.get(), create).at(0), "");
   }
   conninfo_ = server.substr(0, server.find("dbname=")) + "dbname=" + name_;
   admin_ = connect_to(conninfo_);
@@ -63,7 +63,7 @@ scratch_database::scratch_database(std::string_view encoding) {
 scratch_database::~scratch_database() {
   admin_.reset();
   std::unique_ptr<PGconn, pg_finish> c = connect_to(server_conninfo());
-  run(c.get(), "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+  first_row(c.get(), "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
 }
 
 std::string scratch_database::host() const {
@@ -72,7 +72,7 @@ std::string scratch_database::host() const {
 }
 
 std::vector<std::string> scratch_database::sql(std::string_view statements) const {
-  return run(admin_.get(), statements);
+  return first_row(admin_.get(), statements);
 }
 
 void init_tables(const scratch_database& db) {

@@ -6,17 +6,32 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "database/connection.h"
+#include "test_support.h"
 
 namespace bank::testing {
 
 // The connection string of the test server's own database ("postgres"), as server.sh wrote it.
 std::string server_conninfo();
+
+// The statement of an opening as a counter makes it, by the server's function: the account
+// `number` of `name` (ID-card number 110101) with the verifier of 123456 and `micros` millionths,
+// no change id, host "h" and user "u". Its one cell is "done" when the account was opened.
+inline std::string opening_sql(const std::string& number, std::int64_t micros,
+                               const std::string& name = "张三") {
+  return "SELECT bank_open('" + number + "', '" + name + "', '110101', '" + kVerifier123456 +
+         "', " + std::to_string(micros) + ", NULL, 'h', 'u')";
+}
+
+// Runs statements on a connection: the first row's cells of the last result ("<null>" for a
+// null, one empty cell for no row), or the server's message after "ERROR: " when it failed.
+std::vector<std::string> first_row(PGconn* c, std::string_view statements);
 
 // A database made for one test on the test server, dropped (with its connections) when the
 // object goes.
