@@ -80,18 +80,10 @@ class broken_links {
 
 void find_broken_links(disk& files, const file& f, long long end, long long held,
                        broken_links& out) {
-  journal_lines lines(files, f, end, held);
-  digest chain;  // the first entry chains to sixteen zero bytes
-  long long number = 0;
-  while (std::optional<std::string_view> line = lines.next()) {
-    ++number;
-    std::optional<chain_link> link = link_of(*line);
-    if (link && chained_digest(chain, link->chained) != link->chain) out.found(number);
-    chain = link ? link->chain : lines.chain_after(*line);
-    if (number % 4096 == 0) out.verified(number);
-  }
-  out.verified(number);
-  out.over(lines.failed());
+  const bool read = verify_links(
+      files, f, end, held, [&](long long line) { out.found(line); },
+      [&](long long lines) { out.verified(lines); });
+  out.over(!read);
 }
 
 // What the reading of the entries found on one line.

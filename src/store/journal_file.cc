@@ -145,24 +145,35 @@ digest chain_after(std::string_view line) {
   return link ? link->chain : digest_of(line);
 }
 
+bool verify_links(disk& files, const file& f, long long end, long long held,
+                  const std::function<void(long long)>& broken,
+                  const std::function<void(long long)>& verified) {
+  journal_lines lines(files, f, end, held);
+  digest chain;  // the first entry chains to sixteen zero bytes
+  long long number = 0;
+  while (std::optional<std::string_view> line = lines.next()) {
+    ++number;
+    std::optional<chain_link> link = link_of(*line);
+    if (link && chained_digest(chain, link->chained) != link->chain) broken(number);
+    chain = link ? link->chain : lines.chain_after(*line);
+    if (number % 4096 == 0) verified(number);
+  }
+  verified(number);
+  return !lines.failed();
+}
+
 std::optional<std::vector<long long>> broken_links_beside(disk& files, const file& f, long long end,
                                                           std::size_t most,
                                                           const std::function<void()>& work) {
   std::vector<long long> broken;
   bool failed = false;
   auto verify = [&] {
-    journal_lines lines(files, f, end, kHeldLine);
-    digest chain;  // the first entry chains to sixteen zero bytes
-    long long number = 0;
-    while (std::optional<std::string_view> line = lines.next()) {
-      ++number;
-      std::optional<chain_link> link = link_of(*line);
-      if (link && broken.size() < most && chained_digest(chain, link->chained) != link->chain) {
-        broken.push_back(number);
-      }
-      chain = link ? link->chain : lines.chain_after(*line);
-    }
-    failed = lines.failed();
+    failed = !verify_links(
+        files, f, end, kHeldLine,
+        [&](long long line) {
+          if (broken.size() < most) broken.push_back(line);
+        },
+        [](long long) {});
   };
   try {
     std::thread links(verify);

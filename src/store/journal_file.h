@@ -72,6 +72,14 @@ class journal_lines {
   digest passed_chain_;       // what the entry after it chains to
 };
 
+// Verifies the chain link of every line (numbered from 1) of the open journal up to `end`, those
+// longer than `held` passed over and hashed as no entry: `broken` is called with each line whose
+// link does not hold, `verified` with the lines verified so far every few thousand lines and at
+// the end. False when the journal cannot be read.
+bool verify_links(disk& files, const file& f, long long end, long long held,
+                  const std::function<void(long long)>& broken,
+                  const std::function<void(long long)>& verified);
+
 // The lines (numbered from 1) of the open journal up to `end` whose chain link does not hold
 // (those longer than kHeldLine passed over, as no entry), the first `most` of them, verified on a
 // thread of its own while `work` runs on the calling thread (after it, where no thread can be had).
