@@ -26,6 +26,7 @@
 #include "store/folder_lock.h"
 #include "store/journal_entry.h"
 #include "text/shown_text.h"
+#include "text/times.h"
 
 namespace bank {
 namespace {
@@ -61,7 +62,7 @@ std::string entry_time(std::int64_t at_micros) {
   long long seconds = at_micros / 1'000'000;
   if (at_micros < 0 && at_micros % 1'000'000 != 0) --seconds;
   const long offset = local_offset_at(seconds);
-  return time_text(seconds + offset, offset);
+  return stamped_text(seconds, offset);
 }
 
 // The folder's journal of the database's rows, made one row at a time, and the table they leave:

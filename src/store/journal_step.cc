@@ -10,6 +10,7 @@
 #include "store/journal_file.h"
 #include "store/journal_replay.h"
 #include "store/seal_pool.h"
+#include "text/times.h"
 
 namespace bank {
 namespace {
@@ -81,7 +82,8 @@ journal_step_begun journal_step::open(disk& files, temp_naming naming) {
   step.complete_ = end->complete;
   step.size_ = end->size;
   step.cut_needed_ = end->complete < end->size;
-  step.time_ = local_time_now();
+  const long long now = seconds_now();
+  step.time_ = stamped_text(now, local_offset_at(now));
   if (!end->empty()) {
     step.chain_ = end->chain;
     step.last_line_ = std::move(end->last_line);
